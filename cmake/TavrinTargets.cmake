@@ -1,0 +1,21 @@
+# Sources are collected per folder so that adding a file needs no edit here.
+function(tavrin_glob_sources out)
+  set(_all)
+  foreach(_dir IN LISTS ARGN)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS "${_dir}/*.cpp")
+    list(APPEND _all ${_found})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per test folder; each TEST becomes a CTest case.
+function(tavrin_add_gtest name dir)
+  tavrin_glob_sources(_sources "${dir}")
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(${name} ${_sources})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${ARGN} tavrin_test_support GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
