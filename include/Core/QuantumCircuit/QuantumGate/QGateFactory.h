@@ -1,0 +1,23 @@
+#pragma once
+// Gates made from a program-text gate name, and oracle gates from a matrix.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+
+namespace Zorvex3 {
+
+/// A gate from its program-text name (exact, case-sensitive: "H", "CNOT",
+/// "CRZ", "TOFFOLI", ...). Each name reads the qubits and parameters it needs
+/// from the front of the lists and ignores the rest. An unknown name, or lists
+/// shorter than the name reads, throw std::runtime_error naming the gate.
+QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, std::vector<double> params);
+
+/// An "ORACLE" gate on `qubits` holding `matrix`; the size is checked as by
+/// the oracle constructor of QGate.
+QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix);
+
+} // namespace Zorvex3
