@@ -1,0 +1,76 @@
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/SecretMasking.h"
+
+namespace QTavrinOS {
+
+ErrorCode QTavrinMachineImp::asynchronous_execute(const std::string& url, const std::string& body, std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "asynchronous_execute start...");
+    return submit_once(url, body, task_id);
+}
+
+ErrorCode QTavrinMachineImp::asynchronous_execute_vec(const std::string& url, const std::string& body,
+                                                      std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "asynchronous_execute_vec start...");
+    TAVRIN_LOG(INFO, "json_task_msg : ", mask_secrets(body));
+    return submit_once(url, body, task_id);
+}
+
+ErrorCode QTavrinMachineImp::submit_once(const std::string& url, const std::string& body, std::string& task_id)
+{
+    std::string reply;
+    if (!curl_post(url, body, reply)) {
+        TAVRIN_LOG(INFO, "tavrinos machine curl post fail:", reply);
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    TAVRIN_LOG(INFO, "str_resp : ", mask_secrets(reply));
+
+    JsonMsg::JsonParser parser;
+    parser.load_json(reply.c_str());
+    if (!parser.is_object()) {
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    // A service that reports an error has not accepted the task, even when
+    // its reply names one.
+    int code = 0;
+    parser._get_member("errCode", code);
+    if (code != 0) {
+        return error_code_from_int(code);
+    }
+    const std::string id = parser.get_string("taskId");
+    if (!parser.has_member_string("taskId") || id.empty()) {
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    task_id = id;
+    return ErrorCode::NO_ERROR_FOUND;
+}
+
+std::string QTavrinMachineImp::async_execute_measure_task(const CalcConfig& config)
+{
+    TAVRIN_LOG(INFO, "async_execute_measure_task start...");
+    const std::string body = build_chip_measure_task_json_msg(config);
+    std::string task_id;
+    asynchronous_execute(m_url + "/task/realQuantum/run", body, task_id);
+    TAVRIN_LOG(INFO, "Task id: ", task_id);
+    return task_id;
+}
+
+ErrorCode QTavrinMachineImp::async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "async_execute_measure_task_vec start...");
+    const std::string body = build_chip_measure_task_json_msg_vec(config);
+    TAVRIN_LOG(INFO, "msg: ", mask_secrets(body));
+    return asynchronous_execute_vec(m_url + "/task/realQuantum/run", body, task_id);
+}
+
+ErrorCode QTavrinMachineImp::async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "async_execute_em_compute_task start...");
+    const std::string body = build_chip_em_compute_task_json_msg(parameter_json);
+    TAVRIN_LOG(INFO, "msg: ", mask_secrets(body));
+    return asynchronous_execute_vec(m_url + "/task/realQuantum/em_compute", body, task_id);
+}
+
+} // namespace QTavrinOS

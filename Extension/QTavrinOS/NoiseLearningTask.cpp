@@ -1,0 +1,155 @@
+#include <iostream>
+#include <stdexcept>
+
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/SecretMasking.h"
+
+namespace QTavrinOS {
+
+namespace {
+
+constexpr const char* failed_task_id = "task execute error";
+
+template <typename Value, typename Test>
+void copy_if(const JsonMsg::JsonParser& params, const char* name, Test has_kind, JsonObject& to)
+{
+    if ((params.*has_kind)(name)) {
+        Value value{};
+        params._get_member(name, value);
+        to.add(name, value);
+    }
+}
+
+JsonObject noise_learning_configuration(const JsonMsg::JsonParser& params)
+{
+    JsonObject configuration;
+    copy_if<int>(params, "pattern", &JsonMsg::JsonParser::has_member_int32, configuration);
+    if (params.has_member_string("file")) {
+        configuration.add("file", params.get_string("file"));
+    }
+    if (params.has_member_string("noise_model_file")) {
+        configuration.add("noise_model_file", params.get_string("noise_model_file"));
+    }
+    copy_if<unsigned int>(params, "samples", &JsonMsg::JsonParser::has_member_uint32, configuration);
+    copy_if<unsigned int>(params, "nl_shots", &JsonMsg::JsonParser::has_member_uint32, configuration);
+    if (params.has_member_array("depths")) {
+        std::vector<unsigned int> depths;
+        params.get_array("depths", depths);
+        configuration.add("depths", depths);
+    }
+    copy_if<int>(params, "qem_base_method", &JsonMsg::JsonParser::has_member_int32, configuration);
+    return configuration;
+}
+
+} // namespace
+
+ErrorCode QTavrinMachineImp::execute_noise_learning_task(const std::string& parameter_json, std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "execute_noise_learning_task start...");
+    try {
+        const std::string body = build_chip_noise_learning_task_json_msg(parameter_json);
+        return synchronous_noise_learning(m_url + "/task/realQuantum/noise_learning", body, task_id);
+    } catch (const std::exception& error) {
+        TAVRIN_LOG(ERROR, error.what());
+        return ErrorCode::ERR_PARAMETER;
+    }
+}
+
+std::string QTavrinMachineImp::build_chip_noise_learning_task_json_msg(const std::string& parameter_json)
+{
+    JsonMsg::JsonParser params;
+    params.load_json(parameter_json.c_str());
+    if (!params.has_member_string("ir")) {
+        TAVRIN_LOG(ERROR, "Parameter error!");
+        throw std::runtime_error("Parameter error!");
+    }
+    JsonArray programs;
+    programs.push_back(params.get_string("ir"));
+    JsonObject body;
+    body.add("ir", programs)
+        .add("callbackAddr", "TCP_CB")
+        .add("ChipID", "72")
+        .add("QMachineType", "5")
+        .add("Configuration", noise_learning_configuration(params));
+    return body.str();
+}
+
+ErrorCode QTavrinMachineImp::synchronous_noise_learning(const std::string& url, const std::string& body,
+                                                        std::string& task_id)
+{
+    TAVRIN_LOG(INFO, "synchronous_noise_learning start...");
+    TAVRIN_LOG(INFO, "req_str: ", mask_secrets(body));
+    std::string reply;
+    const bool posted = post_with_retries(url, body, reply, [](const std::string& error) {
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error);
+    });
+    if (!posted) {
+        task_id = failed_task_id;
+        return ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+    TAVRIN_LOG(INFO, "str_resp: ", mask_secrets(reply));
+
+    JsonMsg::JsonParser parser;
+    parser.load_json(reply.c_str());
+    const std::string id = parser.get_string("taskId");
+    if (!parser.has_member_string("taskId") || id.empty()) {
+        task_id = failed_task_id;
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    task_id = id;
+    return ErrorCode::NO_ERROR_FOUND;
+}
+
+bool QTavrinMachineImp::execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate)
+{
+    TAVRIN_LOG(INFO, "execute_query_compile_prog start...");
+    TAVRIN_LOG(INFO, "Task id : ", task_id);
+    JsonObject body;
+    body.add("taskid", task_id);
+    if (!m_token.empty()) {
+        body.add("token", m_token);
+    } else {
+        TAVRIN_LOG(INFO, "token is empty");
+    }
+    return query_compile_prog_execute(m_url + "/management/query/taskinfo", body.str(), without_compensate, prog);
+}
+
+bool QTavrinMachineImp::query_compile_prog_execute(const std::string& url, const std::string& body,
+                                                   bool& without_compensate, std::string& prog)
+{
+    TAVRIN_LOG(INFO, "query_compile_prog_execut start...");
+    std::string reply;
+    const bool posted = post_with_retries(url, body, reply, [&url](const std::string& error) {
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
+    });
+    if (!posted) {
+        return false;
+    }
+
+    JsonMsg::JsonParser parser;
+    parser.load_json(reply.c_str());
+    if (parser.is_object() && parser.has_member("errCode") && parser.get_string("errCode") != "0") {
+        const std::string info = parser.get_string("errInfo");
+        std::cout << "errCode: " << parser.get_string("errCode") << "\n"
+                  << "errInfo: " << info << std::endl;
+        TAVRIN_LOG(ERROR, "Error: Task execute failed!! errInfo: ", info);
+        return false;
+    }
+    if (!parser.has_member("compile_output_prog") || !parser.has_member("without_compensate_prog")) {
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine get query result msg fail");
+        return false;
+    }
+    const std::string compensated = parser.get_string("compile_output_prog");
+    const std::string uncompensated = parser.get_string("without_compensate_prog");
+    if (compensated.empty() || uncompensated.empty()) {
+        static const char* const missing = "taskinfo does not have without_compensate_prog or compile_output_prog!!!";
+        TAVRIN_LOG(ERROR, missing);
+        std::cout << missing << std::endl;
+        return false;
+    }
+    prog = without_compensate ? uncompensated : compensated;
+    return true;
+}
+
+} // namespace QTavrinOS

@@ -1,0 +1,45 @@
+#include "QTavrinOS/Pauses.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace QTavrinOS {
+
+namespace {
+
+Pauses& current_pauses()
+{
+    static Pauses pauses;
+    return pauses;
+}
+
+} // namespace
+
+const Pauses& Pauses::get()
+{
+    return current_pauses();
+}
+
+void Pauses::set(const Pauses& pauses)
+{
+    current_pauses() = pauses;
+}
+
+void Pauses::reset()
+{
+    current_pauses() = Pauses{};
+}
+
+void pause_for(std::chrono::milliseconds duration)
+{
+    if (duration.count() <= 0) {
+        return;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    timespec remaining{static_cast<time_t>(seconds.count()),
+                       static_cast<long>(std::chrono::nanoseconds(duration - seconds).count())};
+    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    }
+}
+
+} // namespace QTavrinOS

@@ -1,0 +1,33 @@
+#pragma once
+// Every fixed pause and time limit of the cloud client, in one place. The
+// defaults are the designed values; tests shorten them with Pauses::set.
+#include <chrono>
+
+namespace QTavrinOS {
+
+struct Pauses {
+    using ms = std::chrono::milliseconds;
+
+    ms post_retry{3000};         ///< between failed posts of a request that must get through
+    ms transfer_timeout{30000};  ///< limit of one HTTP exchange, connection included
+    ms result_lookup{3000};      ///< between looks into the received-message map
+    ms state_poll{1000};         ///< between task-state queries of a synchronous run
+    ms receive_timeout{3000};    ///< silence that ends a wait on the TCP result channel
+    ms heartbeat_tick{70};       ///< the heartbeat is sent every 30 ticks
+    ms heartbeat_stop{20};       ///< grace before the heartbeat thread is joined
+    ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
+    ms result_getter_poll{2000}; ///< between state queries of the result getters
+
+    /// The values in force (the defaults until `set` is called).
+    static const Pauses& get();
+    /// Replaces the values; call before any thread that reads them starts.
+    static void set(const Pauses& pauses);
+    /// Restores the designed defaults.
+    static void reset();
+};
+
+/// Sleeps for `duration`, resuming for the time that remains when a signal
+/// cuts the sleep short.
+void pause_for(std::chrono::milliseconds duration);
+
+} // namespace QTavrinOS

@@ -1,0 +1,143 @@
+#pragma once
+// The machine client of the cloud service: one per backend. It splits the base
+// URL into the result channel's host and port, posts every request through
+// curl_post, logs in, builds the task bodies and submits tasks.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "QTavrinOS/CalcConfig.h"
+#include "QTavrinOS/ErrorCode.h"
+#include "QTavrinOS/JsonDocument.h"
+#include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/QMType.h"
+#include "QTavrinOS/QuantumHamiltonianData.h"
+#include "QTavrinOS/TavrinNoiseParams.h"
+
+namespace QTavrinOS {
+
+class QTavrinMachineImp {
+public:
+    using ResultCallback = std::function<void(std::shared_ptr<JsonMsg::JsonParser>)>;
+
+    /// Takes one reference on libcurl's global state.
+    QTavrinMachineImp();
+    /// Releases the reference the constructor took.
+    virtual ~QTavrinMachineImp();
+    QTavrinMachineImp(const QTavrinMachineImp&) = delete;
+    QTavrinMachineImp& operator=(const QTavrinMachineImp&) = delete;
+
+    // --- set-up and transport ---------------------------------------------
+
+    /// Splits the base URL into host and port. True at once after an earlier
+    /// success; false for a URL without host or with a port outside 0..65535;
+    /// a port text that is not a number throws std::invalid_argument.
+    bool init(const std::string& url, bool log);
+
+    /// One POST of a JSON object body (the flag member appended, bzip2 above
+    /// 1 MiB). True with the reply body whatever the HTTP status; false with
+    /// libcurl's error text when the transfer failed, or when the body is not
+    /// a JSON object (nothing sent, `reply` untouched).
+    bool curl_post(const std::string& url, const std::string& body, std::string& reply);
+
+    const std::string& url() const { return m_url; }
+    const std::string& token() const { return m_token; }
+    void set_token(const std::string& token) { m_token = token; }
+    const std::string& tcp_host() const { return m_tcp_host; }
+    std::uint16_t tcp_port() const { return m_tcp_port; }
+    bool is_initialized() const { return m_initialized.load(); }
+    bool log_flag() const { return m_log.load(); }
+
+    // --- log-in --------------------------------------------------------------
+
+    ErrorCode execute_login_tavrin_api(const std::string& api_key);
+    ErrorCode execute_login_tavrin(const std::string& username, const std::string& password);
+    ErrorCode login_tavrin_execute(const std::string& url, const std::string& body);
+
+    // --- real-chip task bodies ------------------------------------------------
+
+    void build_meta_json(JsonArray& programs, JsonObject& body, const CalcConfig& config, QMType machine_type,
+                         bool chip_form) const;
+    std::string build_chip_measure_task_json_msg_vec(const CalcConfig& config) const;
+    std::string build_chip_measure_task_json_msg(const CalcConfig& config) const;
+    std::string build_chip_measure_tasks_json_msg_without_prog(const CalcConfig& config) const;
+    std::string build_chip_expectation_task_json_msg(const CalcConfig& config,
+                                                     const std::vector<unsigned int>& qubits) const;
+    std::string build_chip_qst_task_json_msg(const CalcConfig& config) const;
+    /// Throws std::runtime_error("Parameter error!") for a parameter text
+    /// without a string "ir", an array "expectations" or an int "qem_method".
+    static std::string build_chip_em_compute_task_json_msg(const std::string& parameter_json);
+
+    // --- simulator task bodies -----------------------------------------------
+
+    std::string build_run_simulator_task_json_msg(const std::string& prog, const std::string& cluster_id,
+                                                  const unsigned int& shot) const;
+    std::string build_run_simulator_task_json_msg(const std::string& prog, const std::vector<unsigned int>& qubits,
+                                                  const std::string& cluster_id) const;
+    std::string build_noise_measure_task_json_msg(const std::string& prog, const TavrinNoiseParams& noise,
+                                                  const std::string& cluster_id, const unsigned int& shot) const;
+    std::string build_partial_amplitude_task_json_msg(const std::string& prog, const std::vector<std::string>& states,
+                                                      const std::string& cluster_id) const;
+    std::string build_single_amplitude_task_json_msg(const std::string& prog, const std::string& state,
+                                                     const std::string& cluster_id) const;
+    std::string build_full_amplitude_expectation_task_json_msg(const std::string& prog,
+                                                               const QuantumHamiltonianData& hamiltonian,
+                                                               const std::vector<unsigned int>& qubits,
+                                                               const std::string& cluster_id) const;
+
+    // --- asynchronous submission ---------------------------------------------
+
+    /// One post; the task id on success. A reply whose "errCode" is not 0
+    /// yields that code even when it carries a task id.
+    ErrorCode asynchronous_execute(const std::string& url, const std::string& body, std::string& task_id);
+    ErrorCode asynchronous_execute_vec(const std::string& url, const std::string& body, std::string& task_id);
+    /// The task id, or an empty text when the submission failed.
+    std::string async_execute_measure_task(const CalcConfig& config);
+    ErrorCode async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id);
+    ErrorCode async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id);
+
+    // --- noise learning and the compiled-program query -----------------------
+
+    ErrorCode execute_noise_learning_task(const std::string& parameter_json, std::string& task_id);
+    /// Throws std::runtime_error("Parameter error!") without a string "ir".
+    static std::string build_chip_noise_learning_task_json_msg(const std::string& parameter_json);
+    ErrorCode synchronous_noise_learning(const std::string& url, const std::string& body, std::string& task_id);
+    bool execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate);
+    bool query_compile_prog_execute(const std::string& url, const std::string& body, bool& without_compensate,
+                                    std::string& prog);
+
+    /// Tries of a request that must reach the service.
+    static constexpr int max_post_tries = 11;
+
+protected:
+    /// Posts up to max_post_tries times, pausing Pauses::post_retry after each
+    /// failed post but the last; `on_failed_post` gets the transport's error
+    /// text of each failure. True at the first post that got a reply.
+    bool post_with_retries(const std::string& url, const std::string& body, std::string& reply,
+                           const std::function<void(const std::string& error)>& on_failed_post);
+
+private:
+    ErrorCode submit_once(const std::string& url, const std::string& body, std::string& task_id);
+
+    std::string m_url;
+    std::string m_token;
+    std::atomic<bool> m_log{false};
+    std::string m_tcp_host;
+    std::uint16_t m_tcp_port = 0;
+
+    std::mutex m_callback_mutex; ///< taken before m_msg_mutex, never after it
+    std::unordered_map<std::string, ResultCallback> m_callbacks;
+    std::mutex m_msg_mutex;
+    std::condition_variable m_msg_cv;
+    std::unordered_map<std::string, std::string> m_msgs;
+
+    std::atomic<bool> m_initialized{false};
+};
+
+} // namespace QTavrinOS

@@ -1,0 +1,147 @@
+#include "QTavrinOS/SecretMasking.h"
+
+#include <array>
+#include <cctype>
+
+namespace QTavrinOS {
+
+namespace {
+
+constexpr std::array<const char*, 3> secret_names = {"token", "password", "apiKey"};
+constexpr const char* mask = "\"***\"";
+
+bool is_secret_name(const std::string& text, std::size_t begin, std::size_t end)
+{
+    for (const char* name : secret_names) {
+        if (text.compare(begin, end - begin, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Index just past the string that opens at `open` (a '"'); the text's end
+/// when the string is not closed.
+std::size_t string_end(const std::string& text, std::size_t open)
+{
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+std::size_t skip_blanks(const std::string& text, std::size_t i)
+{
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
+/// Index just past the value that starts at `i`: a string, a bracketed
+/// object or array (strings inside it skipped), or a bare scalar.
+std::size_t value_end(const std::string& text, std::size_t i)
+{
+    if (i >= text.size()) {
+        return i;
+    }
+    if (text[i] == '"') {
+        return string_end(text, i);
+    }
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = string_end(text, i);
+                continue;
+            }
+            depth += (c == '{' || c == '[') ? 1 : (c == '}' || c == ']') ? -1 : 0;
+            ++i;
+            if (depth == 0) {
+                break;
+            }
+        }
+        return i;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+           !std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
+/// Masks members written directly in the text.
+std::string mask_plain_members(const std::string& text)
+{
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            masked.push_back(text[i++]);
+            continue;
+        }
+        const std::size_t end = string_end(text, i);
+        masked.append(text, i, end - i);
+        const std::size_t colon = skip_blanks(text, end);
+        if (end - i >= 2 && colon < text.size() && text[colon] == ':' && is_secret_name(text, i + 1, end - 1)) {
+            const std::size_t value = skip_blanks(text, colon + 1);
+            masked.append(text, end, value - end);
+            masked.append(mask);
+            i = value_end(text, value);
+        } else {
+            i = end;
+        }
+    }
+    return masked;
+}
+
+/// Masks string members of JSON texts nested as escaped strings, such as a
+/// request body quoted inside a reply: \"token\":\"...\".
+std::string mask_nested_members(const std::string& text)
+{
+    static const std::string quote = "\\\"";
+    std::string masked;
+    std::size_t copied = 0;
+    for (std::size_t open = text.find(quote); open != std::string::npos; open = text.find(quote, open + 1)) {
+        const std::size_t name_begin = open + quote.size();
+        const std::size_t name_end = text.find(quote, name_begin);
+        if (name_end == std::string::npos) {
+            break;
+        }
+        if (!is_secret_name(text, name_begin, name_end) || name_end == name_begin) {
+            continue;
+        }
+        std::size_t i = skip_blanks(text, name_end + quote.size());
+        if (i >= text.size() || text[i] != ':') {
+            continue;
+        }
+        i = skip_blanks(text, i + 1);
+        if (text.compare(i, quote.size(), quote) != 0) {
+            continue;
+        }
+        const std::size_t value_begin = i + quote.size();
+        const std::size_t value_close = text.find(quote, value_begin);
+        const std::size_t after = value_close == std::string::npos ? text.size() : value_close + quote.size();
+        masked.append(text, copied, i - copied);
+        masked.append("\\\"***\\\"");
+        copied = after;
+        open = after - 1;
+    }
+    masked.append(text, copied, std::string::npos);
+    return masked;
+}
+
+} // namespace
+
+std::string mask_secrets(const std::string& text)
+{
+    return mask_nested_members(mask_plain_members(text));
+}
+
+} // namespace QTavrinOS
