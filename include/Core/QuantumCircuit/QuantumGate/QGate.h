@@ -72,6 +72,17 @@ public:
     /// Defined with the program-text writer.
     std::string ir_str(size_t& max_qubit, unsigned precision) const;
 
+    /// Replaces every control and then every target qubit q by image(q); used
+    /// when circuits and programs are remapped.
+    template <typename Image> QGate& remap_qubits(const Image& image)
+    {
+        for (auto& qubit : m_controls)
+            qubit = image(qubit);
+        for (auto& qubit : m_targets)
+            qubit = image(qubit);
+        return *this;
+    }
+
 private:
     void check_control_allowed() const;
     void append_control(size_t qubit);
