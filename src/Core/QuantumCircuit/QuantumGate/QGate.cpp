@@ -1,0 +1,229 @@
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include <Eigen/Eigenvalues>
+#include <fmt/format.h>
+
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
+
+namespace Zorvex3 {
+namespace {
+
+/// Whole part of log2(n); -1 for an empty dimension, which matches no qubit count.
+long whole_log2(Eigen::Index n)
+{
+    long bits = -1;
+    for (auto v = static_cast<unsigned long long>(n); v != 0; v >>= 1)
+        ++bits;
+    return bits;
+}
+
+bool has_matrix(int kind)
+{
+    return kind >= Zorvex3::P0 && kind <= Zorvex3::TOFFOLI && kind != 14;
+}
+
+/// Kinds whose matrix reads the gate's parameters.
+bool reads_parameters(int kind)
+{
+    return (kind >= Zorvex3::P && kind <= Zorvex3::U4) || kind == Zorvex3::CU || kind == Zorvex3::CP ||
+           (kind >= Zorvex3::RYY && kind <= Zorvex3::RZX);
+}
+
+/// lambda^p on the principal branch, arg in (-pi, pi].
+std::complex<double> principal_power(std::complex<double> lambda, double p)
+{
+    if (lambda.imag() == 0.0 && lambda.real() > 0.0)
+        return std::pow(lambda.real(), p);
+    const double modulus = std::exp(p * std::log(std::abs(lambda)));
+    const double angle = p * std::atan2(lambda.imag(), lambda.real());
+    return {modulus * std::cos(angle), modulus * std::sin(angle)};
+}
+
+double arg(std::complex<double> z)
+{
+    return std::atan2(z.imag(), z.real());
+}
+
+/// The angles (alpha, beta, gamma, delta) of e^{i alpha} RZ(beta) RY(gamma) RZ(delta) = R.
+std::vector<double> u4_angles(const Eigen::Matrix2cd& R)
+{
+    const std::complex<double> det = R(0, 0) * R(1, 1) - R(0, 1) * R(1, 0);
+    const double alpha = arg(det) / 2;
+    const double beta = arg(R(1, 1)) + arg(R(1, 0)) - arg(det);
+    const double gamma = 2 * std::atan2(std::abs(R(1, 0)), std::abs(R(0, 0)));
+    const double delta = arg(R(1, 1)) - arg(R(1, 0));
+    return {alpha, beta, gamma, delta};
+}
+
+} // namespace
+
+QGate::QGate(GateType kind, std::vector<size_t> targets, const std::vector<double>& params)
+    : QGate(kind, std::move(targets), {}, params)
+{
+}
+
+QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls,
+             const std::vector<double>& params)
+    : m_name(gate_type_to_name.at(kind)), m_targets(std::move(targets)), m_controls(std::move(controls)), m_type(kind),
+      m_params(params)
+{
+}
+
+QGate::QGate(const Eigen::MatrixXcd& matrix, std::vector<size_t> qubits)
+    : m_name(gate_type_to_name.at(ORACLE)), m_targets(std::move(qubits)), m_type(ORACLE), m_matrix(matrix)
+{
+    const long row_bits = whole_log2(m_matrix.rows());
+    const long column_bits = whole_log2(m_matrix.cols());
+    if (row_bits != column_bits || row_bits != static_cast<long>(m_targets.size()))
+        ZORVEX_THROW(std::runtime_error, "Oracle gate arg error.");
+}
+
+std::vector<size_t> QGate::qubits() const
+{
+    std::vector<size_t> all(m_controls);
+    all.insert(all.end(), m_targets.begin(), m_targets.end());
+    return all;
+}
+
+QGate QGate::dagger() const
+{
+    QGate copy(*this);
+    copy.m_is_dagger = !m_is_dagger;
+    return copy;
+}
+
+QGate& QGate::dagger_in_place()
+{
+    m_is_dagger = !m_is_dagger;
+    return *this;
+}
+
+QGate& QGate::set_dagger(bool is_dagger)
+{
+    m_is_dagger = is_dagger;
+    return *this;
+}
+
+void QGate::check_control_allowed() const
+{
+    if (m_type > LAST_SINGLY_CONTROLLED_KIND)
+        throw std::runtime_error(fmt::format("Gate {} not support control.", gate_type_to_name.at(m_type)));
+}
+
+void QGate::append_control(size_t qubit)
+{
+    if (std::find(m_controls.begin(), m_controls.end(), qubit) == m_controls.end())
+        m_controls.push_back(qubit);
+}
+
+QGate QGate::control(const std::vector<size_t>& controls) const
+{
+    check_control_allowed();
+    QGate copy(*this);
+    copy.m_controls = controls;
+    return copy;
+}
+
+QGate QGate::control(size_t qubit) const
+{
+    // A gate without targets has no first target to collide with.
+    if (!m_targets.empty() && m_targets.front() == qubit)
+        throw std::runtime_error("Control error!!!!");
+    QGate copy(*this);
+    copy.m_controls = {qubit};
+    return copy;
+}
+
+QGate QGate::add_control(size_t qubit) const
+{
+    check_control_allowed();
+    QGate copy(*this);
+    copy.append_control(qubit);
+    return copy;
+}
+
+QGate& QGate::control_in_place(const std::vector<size_t>& controls)
+{
+    check_control_allowed();
+    m_controls = controls;
+    return *this;
+}
+
+QGate& QGate::add_control_in_place(size_t qubit)
+{
+    append_control(qubit);
+    return *this;
+}
+
+QGate& QGate::add_control_in_place(const std::vector<size_t>& qubits)
+{
+    for (const size_t q : qubits)
+        append_control(q);
+    return *this;
+}
+
+void QGate::clear_control()
+{
+    m_controls.clear();
+}
+
+Eigen::MatrixXcd QGate::matrix_not_expanded() const
+{
+    if (m_type == ORACLE)
+        return m_matrix;
+    if (!has_matrix(m_type))
+        ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier : " << static_cast<int>(m_type));
+    return get_unitary_matrix(m_type, reads_parameters(m_type) ? m_params : std::vector<double>{});
+}
+
+Eigen::MatrixXcd QGate::matrix_expanded() const
+{
+    if (!has_matrix(m_type))
+        ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier.");
+    return get_unitary_matrix_order(*this, m_type == ORACLE ? std::vector<double>{} : m_params);
+}
+
+Eigen::MatrixXcd QGate::matrix(bool expanded) const
+{
+    if (!expanded)
+        return matrix_not_expanded();
+    Eigen::MatrixXcd m = GateUnitaryMatrixUtils::get_multi_controlled_unitary(matrix_expanded(), m_controls, m_targets);
+    if (m_is_dagger)
+        m.adjointInPlace();
+    return m;
+}
+
+QGate QGate::power(double p) const
+{
+    if (m_targets.size() != 1)
+        return *this;
+    const Eigen::MatrixXcd own = matrix(false);
+    const Eigen::Matrix2cd A = own.topLeftCorner<2, 2>();
+
+    const Eigen::ComplexEigenSolver<Eigen::Matrix2cd> solver(A, true);
+    const Eigen::Vector2cd eigenvalues = solver.eigenvalues();
+    const Eigen::Matrix2cd& V = solver.eigenvectors();
+    const Eigen::Vector2cd powered(principal_power(eigenvalues(0), p), principal_power(eigenvalues(1), p));
+    const Eigen::Matrix2cd R = V * powered.asDiagonal() * V.adjoint();
+
+    QGate result = QGateImplementation::getInstance().implement(U4, {m_targets.front()}, {}, u4_angles(R));
+    // The power of a controlled or daggered gate stays controlled or daggered:
+    // (M^dagger)^p is (M^p)^dagger away from the branch cut.
+    result.m_controls = m_controls;
+    result.m_is_dagger = m_is_dagger;
+    return result;
+}
+
+void QGateImplementation::refuse_shared_qubit(const std::vector<size_t>& targets, const std::vector<size_t>& controls)
+{
+    for (const size_t target : targets)
+        if (std::find(controls.begin(), controls.end(), target) != controls.end())
+            throw std::runtime_error("You have set same control and target qubit " + std::to_string(target));
+}
+
+} // namespace Zorvex3
