@@ -22,3 +22,8 @@ struct CalcConfig {
     std::vector<unsigned int> specified_block;
     std::string taskDescribe;
 };
+
+namespace QTavrinOS {
+/// The record lives in the global namespace; cloud code may name it either way.
+using ::CalcConfig;
+} // namespace QTavrinOS
