@@ -55,7 +55,7 @@ QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, const s
     const double duration = params[0];
     // Only values an unsigned 64-bit integer can hold convert without undefined behaviour.
     if (!(duration > -1.0 && duration < 18446744073709551616.0))
-        ZORVEX_THROW(std::runtime_error, "IDLE duration must be a non-negative number, got " << duration);
+        ZORVEX_THROW(std::runtime_error, "IDLE duration must lie in [0, 2^64), got " << duration);
     const auto whole = static_cast<std::uint64_t>(duration);
     return implement(row.kind, {qubits[0]}, {}, {static_cast<double>(whole)});
 }
