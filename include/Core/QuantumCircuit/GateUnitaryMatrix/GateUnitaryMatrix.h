@@ -97,6 +97,12 @@ using OneArgGateFunctions = std::unordered_map<GateType, std::function<Eigen::Ma
 /// The ten one-parameter kinds: P, RX, RY, RZ, U1, RXX, RYY, RZZ, RZX, CP.
 const OneArgGateFunctions& gate_with_one_arg_functions();
 
+/// The U4 parameters (alpha, beta, gamma, delta) of a 2x2 unitary m, with
+/// arg z = atan2(Im z, Re z) and psi = arg det m: (psi/2, arg m11 + arg m10 - psi,
+/// 2 atan2(|m10|, |m00|), arg m11 - arg m10). GateUnitaryMatrix::U4 of them gives
+/// m back, global phase included. The one place this formula lives.
+std::vector<double> u4_parameters(const Eigen::Matrix2cd& m);
+
 /// Number of real parameters the matrix of `kind` reads.
 size_t gate_parameter_count(GateType kind);
 

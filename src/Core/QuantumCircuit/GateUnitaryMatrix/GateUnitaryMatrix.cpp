@@ -384,6 +384,17 @@ const OneArgGateFunctions& gate_with_one_arg_functions()
     return table;
 }
 
+std::vector<double> u4_parameters(const Eigen::Matrix2cd& m)
+{
+    const auto arg = [](cd z) { return std::atan2(z.imag(), z.real()); };
+    const cd det = m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0);
+    const double alpha = arg(det) / 2;
+    const double beta = arg(m(1, 1)) + arg(m(1, 0)) - arg(det);
+    const double gamma = 2 * std::atan2(std::abs(m(1, 0)), std::abs(m(0, 0)));
+    const double delta = arg(m(1, 1)) - arg(m(1, 0));
+    return {alpha, beta, gamma, delta};
+}
+
 size_t gate_parameter_count(GateType kind)
 {
     switch (kind) {

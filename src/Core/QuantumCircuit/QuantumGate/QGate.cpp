@@ -44,22 +44,6 @@ std::complex<double> principal_power(std::complex<double> lambda, double p)
     return {modulus * std::cos(angle), modulus * std::sin(angle)};
 }
 
-double arg(std::complex<double> z)
-{
-    return std::atan2(z.imag(), z.real());
-}
-
-/// The angles (alpha, beta, gamma, delta) of e^{i alpha} RZ(beta) RY(gamma) RZ(delta) = R.
-std::vector<double> u4_angles(const Eigen::Matrix2cd& R)
-{
-    const std::complex<double> det = R(0, 0) * R(1, 1) - R(0, 1) * R(1, 0);
-    const double alpha = arg(det) / 2;
-    const double beta = arg(R(1, 1)) + arg(R(1, 0)) - arg(det);
-    const double gamma = 2 * std::atan2(std::abs(R(1, 0)), std::abs(R(0, 0)));
-    const double delta = arg(R(1, 1)) - arg(R(1, 0));
-    return {alpha, beta, gamma, delta};
-}
-
 } // namespace
 
 QGate::QGate(GateType kind, std::vector<size_t> targets, const std::vector<double>& params)
@@ -211,7 +195,7 @@ QGate QGate::power(double p) const
     const Eigen::Vector2cd powered(principal_power(eigenvalues(0), p), principal_power(eigenvalues(1), p));
     const Eigen::Matrix2cd R = V * powered.asDiagonal() * V.adjoint();
 
-    QGate result = QGateImplementation::getInstance().implement(U4, {m_targets.front()}, {}, u4_angles(R));
+    QGate result = QGateImplementation::getInstance().implement(U4, {m_targets.front()}, {}, u4_parameters(R));
     // The power of a controlled or daggered gate stays controlled or daggered:
     // (M^dagger)^p is (M^p)^dagger away from the branch cut.
     result.m_controls = m_controls;

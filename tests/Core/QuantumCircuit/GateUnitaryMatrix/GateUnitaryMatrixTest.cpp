@@ -129,6 +129,22 @@ TEST(GateMatrices, ExactConstantsAndSharedFormulas)
     }
 }
 
+TEST(GateMatrices, U4ParametersReproduceTheUnitaryWithItsPhase)
+{
+    // Hand-written unitaries: X, i*S (diagonal, phase), H times e^{i 0.3}, and Y (zero diagonal).
+    const std::vector<Eigen::MatrixXcd> unitaries = {rows2(0, 1, 1, 0), rows2(i1, 0, 0, -1),
+                                                     e(0.3) * rows2(r, r, r, -r), rows2(0, -i1, i1, 0)};
+    for (const auto& m : unitaries) {
+        const auto p = u4_parameters(m);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_TRUE(matrices_near(GateUnitaryMatrix::U4(p[0], p[1], p[2], p[3]), m, 1e-15));
+    }
+    // i*S: det = -i, so alpha = -pi/4, gamma = 0.
+    const auto p = u4_parameters(rows2(i1, 0, 0, -1));
+    EXPECT_NEAR(p[0], -pi / 4, 1e-15);
+    EXPECT_EQ(p[2], 0.0);
+}
+
 void expect_invalid_kind(int kind, bool order_form)
 {
     tavrin_test::StderrCapture capture;
