@@ -1,6 +1,9 @@
 #pragma once
 // The backend of the cloud service facade: owns the machine client, keeps the
 // base URL and log flag it is initialised from, and wraps every task kind.
+#include <complex>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +11,9 @@
 
 #include "QTavrinOS/CalcConfig.h"
 #include "QTavrinOS/ErrorCode.h"
+#include "QTavrinOS/QuantumHamiltonianData.h"
+#include "QTavrinOS/TavrinNoiseParams.h"
+#include "QTavrinOS/TavrinTaskQueryResult.h"
 
 namespace QTavrinOS {
 
@@ -66,6 +72,72 @@ public:
     std::string build_expectation_task_msg(const CalcConfig& config, const std::vector<unsigned int>& qubits);
     std::string build_qst_task_msg(const CalcConfig& config);
     std::string build_query_msg(const std::string& task_id);
+
+    // ---- expectation values, error mitigation and noise learning ---------------
+
+    ErrorCode execute_expectation_task(const CalcConfig& config, const std::vector<unsigned int>& qubits,
+                                       std::vector<double>& result);
+    /// `text` becomes "task not execute" first; `result` gets the values.
+    ErrorCode execute_em_compute_task(const std::string& parameter_json, std::string& text,
+                                      std::vector<double>& result);
+    /// `task_id` becomes "task not execute" first, then the task id or "task execute error".
+    ErrorCode execute_noise_learning_task(const std::string& parameter_json, std::string& task_id);
+    /// Noise kind (a Zorvex3::NOISE_MODEL value) and its values: three per list
+    /// for the decoherence kind, one for every other. False leaves `params` as it was.
+    static bool build_noise_params(const unsigned int& noise_model, const std::vector<double>& single_params,
+                                   const std::vector<double>& double_params, TavrinNoiseParams& params);
+
+    // ---- task queries ---------------------------------------------------------------
+
+    bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result);
+    bool execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate);
+
+    // ---- runs on the cloud's simulators, posted to "/task/run" ------------------------
+
+    using ProbabilityMap = std::map<std::string, double>;
+    using AmplitudeMap = std::map<std::string, std::complex<double>>;
+
+    ErrorCode execute_run_simulator_task(const std::string& prog, ProbabilityMap& result,
+                                         const std::string& cluster_id, const std::uint32_t& shot);
+    ErrorCode execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
+                                         ProbabilityMap& result, const std::string& cluster_id);
+    ErrorCode execute_noise_measure_task(const std::string& prog, const TavrinNoiseParams& noise,
+                                         ProbabilityMap& result, const std::string& cluster_id,
+                                         const std::uint32_t& shot);
+    ErrorCode execute_partial_amplitude_task(const std::string& prog, const std::vector<std::string>& states,
+                                             AmplitudeMap& result, const std::string& cluster_id);
+    ErrorCode execute_single_amplitude_task(const std::string& prog, const std::string& state,
+                                            std::complex<double>& result, const std::string& cluster_id);
+    ErrorCode execute_full_amplitude_expectation(const std::string& prog, const QuantumHamiltonianData& hamiltonian,
+                                                 const std::vector<std::uint32_t>& qubits, double& result,
+                                                 const std::string& cluster_id);
+
+    // ---- callback forms: submit, and file the callback under the task id ------------
+    // A filed callback runs when a synchronous wait of the same machine client
+    // receives the task's result message.
+
+    using ProbabilityCallback = std::function<void(ErrorCode, const ProbabilityMap&)>;
+    using NoiseProbabilityCallback = std::function<void(ErrorCode, ProbabilityMap&)>;
+    using AmplitudeCallback = std::function<void(ErrorCode, const AmplitudeMap&)>;
+    using SingleAmplitudeCallback = std::function<void(ErrorCode, const std::complex<double>&)>;
+    using ExpectationCallback = std::function<void(ErrorCode, double)>;
+
+    ErrorCode execute_run_simulator_task(const std::string& prog, const ProbabilityCallback& callback,
+                                         const std::string& cluster_id, const std::uint32_t& shot);
+    ErrorCode execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
+                                         const ProbabilityCallback& callback, const std::string& cluster_id);
+    ErrorCode execute_measure_task(const CalcConfig& config, const ProbabilityCallback& callback);
+    ErrorCode execute_noise_measure_task(const std::string& prog, const TavrinNoiseParams& noise,
+                                         const NoiseProbabilityCallback& callback, const std::string& cluster_id,
+                                         const std::uint32_t& shot);
+    ErrorCode execute_partial_amplitude_task(const std::string& prog, const std::vector<std::string>& states,
+                                             const AmplitudeCallback& callback, const std::string& cluster_id);
+    ErrorCode execute_single_amplitude_task(const std::string& prog, const std::string& state,
+                                            const SingleAmplitudeCallback& callback,
+                                            const std::string& cluster_id);
+    ErrorCode execute_full_amplitude_expectation(const std::string& prog, const QuantumHamiltonianData& hamiltonian,
+                                                 const std::vector<std::uint32_t>& qubits,
+                                                 const ExpectationCallback& callback, const std::string& cluster_id);
 
 private:
     /// Initialises the machine client from the base URL and log flag; every

@@ -2,6 +2,8 @@
 // The service class behind the Python class QTavrinServiceBase: programs in,
 // task ids and parsed results out, every request through one backend.
 #include <complex>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "QTavrinOS/ErrorCode.h"
 #include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/RabbitDocument.h"
+#include "QTavrinOS/TavrinTaskQueryResult.h"
 
 namespace Zorvex3 {
 
@@ -137,9 +141,93 @@ public:
                                    const std::vector<unsigned int>& specified_block, const std::string& task_describe);
     std::string build_query_msg(const std::string& task_id);
 
+    /// Append request members to a caller's document, in a fixed order;
+    /// rabbit::type_mismatch when its root is not an object.
+    void construct_cluster_task_json(rabbit::document& doc, std::string prog, std::string api_key,
+                                     std::uint64_t machine_type, std::uint64_t qubit_num, std::uint64_t cbit_num,
+                                     std::uint64_t measure_type);
+    void construct_real_chip_task_json(rabbit::document& doc, std::string prog, std::string api_key, bool is_amend,
+                                       bool is_mapping, bool is_optimization, std::uint64_t machine_type,
+                                       std::uint64_t qubit_num, std::uint64_t cbit_num, std::uint64_t measure_type,
+                                       std::uint64_t shot, const std::string& chip_id);
+
+    // ---- expectation values, error mitigation and noise learning ---------------
+
+    /// The first expectation value of the finished task. 0.0 on failure, which
+    /// is logged; the asynchronous form and get_expectation_result carry the error.
+    double real_chip_expectation(const QProg& prog, const std::string& hamiltonian,
+                                 const std::vector<unsigned int>& qubits, int shot, const std::string& chip_id,
+                                 bool is_amend, bool is_mapping, bool is_optimization,
+                                 const std::vector<unsigned int>& specified_block, const std::string& describe);
+    /// The mitigated values, empty on failure.
+    std::vector<double> em_compute(const std::string& parameter_json);
+    /// The task id, empty on failure.
+    std::string async_em_compute(const std::string& parameter_json);
+    /// The task id, or "task not execute" / "task execute error".
+    std::string noise_learning(const std::string& parameter_json);
+    /// The tomography fidelity last read by parser_result_json (nothing is sent).
+    double get_state_fidelity(QProg& prog, int shot, const std::string& chip_id, bool is_amend, bool is_mapping,
+                              bool is_optimization);
+
+    // ---- task queries and result polling ------------------------------------------
+
+    bool query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result);
+    /// With is_save, a finished task's reply goes to "<milliseconds>.json" in the
+    /// directory file_path names; file_path becomes the saved file's path.
+    bool query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result, bool is_save,
+                      std::string& file_path);
+    /// The getters query every Pauses::result_getter_poll until the task has
+    /// ended; false with the task's (or the failed query's) error code and text.
+    bool get_measure_result(const std::string& task_id, std::vector<CountResult>& result,
+                            QTavrinOS::ErrorCode& err_code, std::string& err_info);
+    bool get_measure_result(const std::string& task_id, std::vector<ProbResult>& result, QTavrinOS::ErrorCode& err_code,
+                            std::string& err_info);
+    bool get_qst_result(const std::string& task_id, std::vector<ProbResult>& result, QTavrinOS::ErrorCode& err_code,
+                        std::string& err_info);
+    bool get_qst_density_result(const std::string& task_id, std::vector<ProbResult>& result,
+                                QTavrinOS::ErrorCode& err_code, std::string& err_info);
+    bool get_qst_fidelity_result(const std::string& task_id, double& result, QTavrinOS::ErrorCode& err_code,
+                                 std::string& err_info);
+    bool get_expectation_result(const std::string& task_id, double& result, QTavrinOS::ErrorCode& err_code,
+                                std::string& err_info);
+    bool query_compile_prog(std::string task_id, std::string& prog, bool without_compensate);
+    /// Waits on the result channel at ip, port + 1 for the task's result message.
+    bool tcp_recv(const std::string& ip, const unsigned short& port, const std::string& task_id, std::string& result);
+
+    // ---- runs on the cloud's simulators: failures throw std::runtime_error ---------
+
+    ProbResult run_simulator(QProg& prog, int shot);
+    ProbResult run_simulator(QProg& prog, std::vector<size_t> qubits);
+    std::complex<double> single_amplitude_pmeasure(QProg& prog, std::string amplitude);
+    std::map<std::string, std::complex<double>> partial_amplitude_pmeasure(QProg& prog,
+                                                                           std::vector<std::string> amplitudes);
+
+    // ---- readers of the service's "success"/"obj" reply form -----------------------
+
+    /// The task id of an accepted submission; every failure throws.
+    bool parser_submit_json(std::string& recv_json, std::string& task_id);
+    /// False once a finished task's result is stored in its slot, true while
+    /// the task is pending. Removes the newlines of recv_json in place.
+    bool parser_result_json(std::string& recv_json, std::string& task_id);
+    void json_string_transfer_encoding(std::string& str);
+    /// The decimal text of a binary digit string (at most 64 digits).
+    std::string binary_to_inter(std::string& str);
+
+    /// Result slots written by parser_result_json.
+    int task_state() const { return m_task_state; }
+    const std::map<std::string, double>& prob_result() const { return m_prob_result; }
+    const std::string& err_message() const { return m_err_message; }
+    const std::map<std::string, std::complex<double>>& amplitude_result() const { return m_amplitude_result; }
+    const std::vector<std::vector<std::complex<double>>>& qst_density() const { return m_qst_density; }
+    double qst_fidelity() const { return m_qst_fidelity; }
+    double expectation() const { return m_expectation; }
+    std::complex<double> single_amplitude() const { return m_single_amplitude; }
+
 private:
-    /// The start-up shared by both constructors and init_config.
-    void start_up(std::string& url, bool log_cout);
+    /// The start-up shared by both constructors and init_config: log switch,
+    /// override file, new backend, then `log_in` (may be empty), then the
+    /// closing log line. Nothing leaves it as an exception.
+    void start_up(std::string& url, bool log_cout, const std::function<void()>& log_in, const char* closing_line);
 
     std::unique_ptr<QTavrinOS::QTavrinBackend> m_tavrin_backend;
     int m_task_state = 2;

@@ -1,0 +1,140 @@
+#include "QTavrinOS/QTavrinBackend.h"
+
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+
+#include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/SecretMasking.h"
+
+namespace QTavrinOS {
+
+namespace {
+
+/// Crash and termination signals that end the process through `abort`.
+constexpr int kEndingSignals[] = {SIGFPE, SIGILL, SIGINT, SIGABRT, SIGSEGV, SIGTERM};
+
+bool has_default_disposition(int signal)
+{
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+}
+
+/// The file's whitespace-delimited tokens joined without separators; empty
+/// when the file cannot be opened for reading and writing.
+std::string read_joined_tokens(const std::string& path)
+{
+    std::fstream file(path, std::ios::in | std::ios::out);
+    std::string joined;
+    for (std::string token; file >> token;) {
+        joined += token;
+    }
+    return joined;
+}
+
+} // namespace
+
+QTavrinBackend::QTavrinBackend() = default;
+
+QTavrinBackend::~QTavrinBackend() = default;
+
+bool QTavrinBackend::init(const std::string& url, bool log_cout)
+{
+    m_url = url;
+    m_log_cout = log_cout;
+    _abort();
+    // The client takes its own reference on libcurl's global state before the
+    // old one releases its reference, so the count never drops to zero here.
+    m_machine = std::make_unique<QTavrinMachineImp>();
+    return m_machine->init(url, log_cout);
+}
+
+void QTavrinBackend::_abort()
+{
+    // A handler already installed by the host (the interpreter's Ctrl-C
+    // handler among them) or an ignored signal stays as it is.
+    for (const int signal : kEndingSignals) {
+        if (!has_default_disposition(signal)) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = &QTavrinBackend::abort;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void QTavrinBackend::abort(int signal)
+{
+    // Only async-signal-safe calls: the signal is delivered again with its
+    // default action once this handler returns, so the process ends (and
+    // reports) exactly as it would without the module.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+bool QTavrinBackend::machine_ready()
+{
+    return m_machine != nullptr && m_machine->init(m_url, m_log_cout);
+}
+
+// The log-in forwarders and get_token do not initialise the client: a log-in
+// reaches the stored URL even when its host and port could not be split.
+ErrorCode QTavrinBackend::execute_login_tavrin_api(const std::string& api_key)
+{
+    return m_machine ? m_machine->execute_login_tavrin_api(api_key) : ErrorCode::ERR_TCP_INIT_FATLT;
+}
+
+ErrorCode QTavrinBackend::execute_login_tavrin(const std::string& username, const std::string& password)
+{
+    return m_machine ? m_machine->execute_login_tavrin(username, password) : ErrorCode::ERR_TCP_INIT_FATLT;
+}
+
+bool QTavrinBackend::init_with_config(const std::string& path)
+{
+    try {
+        const std::string text = read_joined_tokens(path);
+        if (text.empty()) {
+            TAVRIN_LOG(ERROR, "Error: tavrinmachine configure error:", "\n",
+                       R"({"log_out":false,"tavrin_url":"https://ip:port"})");
+            return false;
+        }
+        JsonMsg::JsonParser config;
+        config.load_json(text.c_str());
+        bool log_cout = false;
+        config._get_member("log_cout", log_cout);
+        return init(config.get_string("tavrin_url"), log_cout);
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(ERROR, "Error: on exception: ", e.what());
+        throw;
+    }
+}
+
+ErrorCode QTavrinBackend::get_token(std::string& reply)
+{
+    if (!m_machine) {
+        return ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+    JsonMsg::JsonParser parser;
+    parser.load_json(reply.c_str());
+    if (!parser.is_object() || !parser.has_member("errCode")) {
+        return ErrorCode::UNDEFINED_ERROR;
+    }
+    int code = 0;
+    parser._get_member("errCode", code);
+    if (code != 0) {
+        TAVRIN_LOG(ERROR, "Login failed! response: ", mask_secrets(reply));
+        return error_code_from_int(code);
+    }
+    const std::string token = parser.get_string("token");
+    if (!token.empty()) {
+        m_machine->set_token(token);
+    }
+    TAVRIN_LOG(INFO, "Login success, the token is kept for later requests");
+    return ErrorCode::NO_ERROR_FOUND;
+}
+
+} // namespace QTavrinOS

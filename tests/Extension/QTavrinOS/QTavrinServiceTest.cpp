@@ -1,0 +1,149 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/UrlOverrideFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using QTavrinOS::UrlOverrideFile;
+using Zorvex3::QTavrinService;
+
+// Nothing listens on port 1 of the loopback address: every post is refused at once.
+const char* const kNobodyListens = "http://127.0.0.1:1";
+
+/// Points the override file into a private directory and makes failed posts
+/// retry without pausing; both are restored afterwards.
+class ServiceStartUp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/facade_startup_XXXXXX";
+        m_dir = mkdtemp(pattern);
+        UrlOverrideFile::set_path(m_dir + "/sysinfo");
+        QTavrinOS::Pauses pauses;
+        pauses.post_retry = std::chrono::milliseconds(0);
+        QTavrinOS::Pauses::set(pauses);
+    }
+    void TearDown() override
+    {
+        std::remove(UrlOverrideFile::path().c_str());
+        rmdir(m_dir.c_str());
+        UrlOverrideFile::reset_path();
+        QTavrinOS::Pauses::reset();
+        QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
+    }
+    void write_override(const std::string& content) { std::ofstream(UrlOverrideFile::path()) << content; }
+
+    std::string m_dir;
+};
+
+/// Standard output (the log) and standard error of one action.
+template <typename Action> std::pair<std::string, std::string> outputs_of(const Action& action)
+{
+    tavrin_test::StderrCapture err;
+    testing::internal::CaptureStdout();
+    action();
+    std::string out = testing::internal::GetCapturedStdout();
+    return {out, err.text()};
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(ServiceStartUp, OverrideFileReplacesTheUrlAndSaysSoOnStandardError)
+{
+    write_override("http://127.0.0.1:1 second-token\n");
+    std::string url = "http://given.example:8080";
+    auto [log, err] = outputs_of([&] {
+        QTavrinService service(kNobodyListens, false, "key");
+        service.init_config(url, true);
+    });
+    EXPECT_EQ(url, "http://127.0.0.1:1");
+    EXPECT_TRUE(contains(err, UrlOverrideFile::path())) << err;
+    EXPECT_TRUE(contains(err, "http://127.0.0.1:1")) << err;
+    EXPECT_TRUE(contains(log, "Tavrin url: http://127.0.0.1:1")) << log;
+}
+
+TEST_F(ServiceStartUp, MissingOverrideFileKeepsTheGivenUrlSilently)
+{
+    std::string url = "http://127.0.0.1:1";
+    auto [log, err] = outputs_of([&] {
+        QTavrinService service(kNobodyListens, false, "key");
+        service.init_config(url, true);
+    });
+    EXPECT_EQ(url, "http://127.0.0.1:1");
+    EXPECT_TRUE(contains(log, "Tavrin url: http://127.0.0.1:1")) << log;
+    EXPECT_FALSE(contains(log, "No Permission")) << log;
+    EXPECT_FALSE(contains(err, "service URL taken from")) << err;
+}
+
+TEST_F(ServiceStartUp, EmptyOverrideFileAndEmptyUrlWarnAndStillConstruct)
+{
+    write_override("  \n");
+    auto [log, err] = outputs_of([] { QTavrinService service("", true, "key"); });
+    const auto warning = log.find("Warn: No Permission with Tavrin, try run local.");
+    const auto init_result = log.find("m_tavrin_backend init return 0");
+    const auto closing = log.find("***************** QTavrinService::init ok ****************");
+    ASSERT_NE(warning, std::string::npos) << log;
+    ASSERT_NE(init_result, std::string::npos) << log;
+    ASSERT_NE(closing, std::string::npos) << log;
+    EXPECT_LT(warning, init_result);
+    EXPECT_LT(init_result, closing);
+    EXPECT_FALSE(contains(err, "service URL taken from")) << "an empty file replaces nothing";
+}
+
+TEST_F(ServiceStartUp, PortThatIsNoNumberSkipsTheLogIn)
+{
+    auto [log, err] = outputs_of([] { QTavrinService service("http://127.0.0.1:port", true, "user", "pw"); });
+    EXPECT_TRUE(contains(log, "Catch unknow exceptionstoul")) << log;
+    EXPECT_FALSE(contains(log, "execute_login_tavrin start...")) << log;
+    EXPECT_TRUE(contains(log, "***************** on QTavrinService::init ok ****************")) << log;
+}
+
+TEST_F(ServiceStartUp, ClosingLineNamesTheEntryPoint)
+{
+    auto [api_key_log, e1] = outputs_of([] { QTavrinService service(kNobodyListens, true, "key"); });
+    EXPECT_TRUE(contains(api_key_log, "***************** QTavrinService::init ok ****************"));
+    auto [user_log, e2] = outputs_of([] { QTavrinService service(kNobodyListens, true, "user", "pw"); });
+    EXPECT_TRUE(contains(user_log, "***************** on QTavrinService::init ok ****************"));
+    EXPECT_TRUE(contains(user_log, "***************** On QTavrinService::init Version: 1.0\n"));
+}
+
+TEST_F(ServiceStartUp, LogSwitchOffWritesNoLine)
+{
+    write_override("");
+    auto [log, err] = outputs_of([] { QTavrinService service("", false, "key"); });
+    EXPECT_EQ(log, "");
+}
+
+TEST_F(ServiceStartUp, UnreachableServiceStillBuildsAndLaterCallsFailEmpty)
+{
+    QTavrinService service(kNobodyListens, false, "key");
+    EXPECT_FALSE(service.login_tavrin_with_api_key("key"));
+    EXPECT_EQ(service.version(), "Version: 1.0");
+    EXPECT_TRUE(service
+                    .run(std::vector<std::string>{"QINIT 1\nCREG 1\nH q[0]\nMEASURE q[0],c[0]"}, 1000,
+                         "any_quantum_chip", true, true, true, {}, "", 0)
+                    .empty());
+    EXPECT_EQ(service.async_run(std::string("QINIT 1"), 1000, "72", true, true, true, {}, false, "", 0), "");
+}
+
+TEST_F(ServiceStartUp, LogInBodyKeyIsEscapedAsJsonRequires)
+{
+    QTavrinService service("", false, "key");
+    std::string key = "a\"b\\c";
+    EXPECT_EQ(service.build_init_msg(key), R"({"apiKey":"a\"b\\c"})");
+}
+
+} // namespace
