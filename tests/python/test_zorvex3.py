@@ -1,0 +1,51 @@
+"""The framework's Python module as far as cloud users need it: programs built
+with << and written as HalvetIR text."""
+import unittest
+
+import zorvex3
+from zorvex3 import CNOT, CU, H, RX, TOFFOLI, measure
+
+# Each gate function of program text with the number of qubits and angles it takes.
+GATE_FUNCTIONS = {
+    "H": (1, 0), "T": (1, 0), "S": (1, 0), "X": (1, 0), "Y": (1, 0), "Z": (1, 0), "I": (1, 0), "X1": (1, 0),
+    "Y1": (1, 0), "Z1": (1, 0), "ECHO": (1, 0), "IDLE": (1, 1), "P": (1, 1), "RX": (1, 1), "RY": (1, 1),
+    "RZ": (1, 1), "U1": (1, 1), "U2": (1, 2), "RPHI": (1, 2), "U3": (1, 3), "U4": (1, 4), "CRX": (2, 1),
+    "CRY": (2, 1), "CRZ": (2, 1), "CNOT": (2, 0), "CZ": (2, 0), "SWAP": (2, 0), "ISWAP": (2, 0),
+    "SQISWAP": (2, 0), "MS": (2, 0), "CP": (2, 1), "RXX": (2, 1), "RYY": (2, 1), "RZZ": (2, 1), "RZX": (2, 1),
+    "CU": (2, 4), "TOFFOLI": (3, 0),
+}
+
+
+class ProgramTest(unittest.TestCase):
+    def test_bell_program_text(self):
+        prog = zorvex3.QProg()
+        same = prog << H(0) << CNOT(0, 1) << measure(0, 0) << measure(1, 1)
+        self.assertIs(same, prog)
+        self.assertEqual(prog.halvetir(8),
+                         "QINIT 2\nCREG 2\nH q[0]\nCNOT q[0],q[1]\nMEASURE q[0],c[0]\nMEASURE q[1],c[1]\n")
+
+    def test_circuits_and_programs_nest(self):
+        circuit = zorvex3.QCircuit()
+        circuit << RX(1, 0.5) << CU(0, 1, 1.0, 2.0, 3.0, 4.0)
+        inner = zorvex3.QProg(circuit)
+        outer = zorvex3.QProg(3)
+        outer << inner << CNOT(0, 2) << measure(2, 0)
+        self.assertEqual(outer.halvetir(2).splitlines()[2:],
+                         ["RX q[1],(0.50)", "CU q[0],q[1],(1.00,2.00,3.00,4.00)", "CNOT q[0],q[2]",
+                          "MEASURE q[2],c[0]"])
+
+    def test_every_gate_function_takes_its_qubits_and_angles(self):
+        for name, (qubits, angles) in GATE_FUNCTIONS.items():
+            with self.subTest(gate=name):
+                gate = getattr(zorvex3, name)(*range(qubits), *[0.25] * angles)
+                self.assertIsInstance(gate, zorvex3.QGate)
+                with self.assertRaises(TypeError):
+                    getattr(zorvex3, name)(*range(qubits + 1), *[0.25] * angles)
+
+    def test_a_refused_gate_raises(self):
+        with self.assertRaisesRegex(RuntimeError, "You have set same control and target qubit 1"):
+            TOFFOLI(0, 1, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
