@@ -1,0 +1,44 @@
+#pragma once
+// The HalvetIR text writer: one statement per line, qubits as q[i], classical
+// bits as c[i], gate parameters fixed-point with the requested decimals. It
+// appends to one buffer and tracks the highest qubit and classical bit written,
+// which the "QINIT" and "CREG" header lines need.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Core/QuantumCircuit/QProg.h"
+
+namespace Zorvex3 {
+
+class HalvetIRWriter {
+public:
+    HalvetIRWriter(unsigned precision, size_t max_qubit, size_t max_cbit)
+        : m_precision(precision), m_max_qubit(max_qubit), m_max_cbit(max_cbit)
+    {
+    }
+
+    void write_gate(const QGate& gate);
+    void write_measure(const QMeasure& measure);
+    void write_circuit(const QCircuit& circuit);
+    void write_program(const QProg& program);
+
+    size_t max_qubit() const { return m_max_qubit; }
+    size_t max_cbit() const { return m_max_cbit; }
+    std::string& text() { return m_text; }
+
+private:
+    void write_qubits(const std::vector<size_t>& qubits);
+    void write_parameters(const std::vector<double>& parameters);
+    void write_circuit_elements(const QCircuit& circuit, bool in_original_order);
+    void write_branch(const QProg& program);
+    void write_loop(const QProg& program);
+    void write_plain(const QProg& program);
+
+    unsigned m_precision;
+    size_t m_max_qubit;
+    size_t m_max_cbit;
+    std::string m_text;
+};
+
+} // namespace Zorvex3

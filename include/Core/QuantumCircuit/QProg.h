@@ -1,0 +1,161 @@
+#pragma once
+// The program: an ordered list of gates, circuits, Kraus-operator nodes,
+// measurements and nested programs, held by value. A program is plain, a
+// branch program (QIF with else-if and else arms, element i being the arm of
+// condition i) or a loop program (QWHILE, its body the first element).
+// It caches the qubits and classical bits it uses, refreshed lazily by its
+// const queries, so one program is not safe for concurrent use.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "Core/Noise/Karus.h"
+#include "Core/QuantumCircuit/CBitConditionExpression.h"
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QMeasure.h"
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+#include "Core/QuantumCircuit/QuantumRegister.h"
+
+namespace Zorvex3 {
+
+class QProg;
+
+/// Alternatives in this order: 0 gate, 1 circuit, 2 Kraus node, 3 measurement, 4 program.
+using ProgElement = std::variant<QGate, QCircuit, Karus, QMeasure, QProg>;
+
+class QProg {
+public:
+    /// Values of kind().
+    static constexpr int BRANCH_PROG = 0;
+    static constexpr int WHILE_PROG = 1;
+    static constexpr int PLAIN_PROG = 3;
+
+    /// An empty plain program named "QProg_<n>".
+    QProg();
+    /// An empty plain program whose qubits() start with 0 .. n-1.
+    explicit QProg(size_t n);
+    /// A plain program holding a copy of the circuit.
+    explicit QProg(const QCircuit& circuit);
+    QProg(const QProg& other);
+    QProg(QProg&& other) noexcept;
+    QProg& operator=(const QProg& other);
+    QProg& operator=(QProg&& other) noexcept;
+    ~QProg();
+
+    // ---- appending: a copy goes to the end ----
+    QProg& operator<<(QGate gate);
+    QProg& operator<<(QCircuit circuit);
+    QProg& operator<<(Karus karus);
+    QProg& operator<<(QMeasure measure);
+    QProg& operator<<(QProg program);
+    QProg& append(ProgElement element);
+
+    // ---- branches and loops ----
+    /// An empty branch program ready for add_condition_branch.
+    static QProg create_branch();
+    /// A loop program repeating body while the condition holds.
+    static QProg create_while(CBitConditionExpression condition, const QProg& body);
+    /// Adds one arm; an arm over a set of bits already used (or a second else
+    /// arm) is refused with "Shouldn't use same CBitConditionExpression".
+    void add_condition_branch(CBitConditionExpression condition, const QProg& arm);
+    std::vector<CBitConditionExpression> branch_exps() const;
+    /// Ends the adding of arms.
+    void finished_branch();
+    const std::optional<CBitConditionExpression>& while_condition() const { return m_while_condition; }
+    int kind() const { return m_kind; }
+    /// True for a branch or loop program and for a program holding one.
+    bool is_control_flow() const { return m_control_flow; }
+
+    const std::string& name() const { return m_name; }
+    std::int64_t total_time() const { return m_total_time; }
+    void set_total_time(std::int64_t total_time) { m_total_time = total_time; }
+    /// The stored elements, nothing expanded.
+    const std::vector<ProgElement>& elements() const { return m_operations; }
+
+    // ---- caches and queries ----
+    void update_qubits_cache() const;
+    /// The register's qubits, then the other used qubits in first-use order.
+    std::vector<size_t> qubits() const;
+    /// Highest qubit used + 1, or the declared count when larger.
+    size_t qubits_num() const;
+    void update_cbits_cache() const;
+    /// Classical bits written by measurements, nested programs included.
+    std::vector<size_t> cbits() const;
+    /// Highest classical bit + 1; 0 without measurements.
+    size_t cbits_num() const;
+    /// Of the program's own measurement elements, ascending, each once.
+    std::vector<size_t> measure_qubits() const;
+    std::vector<size_t> measure_cbits() const;
+    std::vector<ProgElement> get_measure_nodes() const;
+
+    // ---- flattening, remapping and analysis ----
+    /// Circuits expanded into gates, nested plain programs spliced in; a branch
+    /// or loop program returns its elements unchanged.
+    std::vector<ProgElement> operations() const;
+    std::vector<ProgElement> flatten_operations() const;
+    /// A new program with circuits and nested plain programs expanded; branch
+    /// and loop programs keep their structure with each arm flattened.
+    QProg flatten() const;
+    std::vector<QGate> gate_operations(bool only_two_qubit = false) const;
+    /// The gates of the program as a new circuit; measurements, Kraus nodes
+    /// and control flow are dropped.
+    QCircuit to_circuit() const;
+    /// Qubits and classical bits that are keys move to their values.
+    QProg& remap(std::map<size_t, size_t> qubit_map, std::map<size_t, size_t> cbit_map);
+    /// The k-th smallest used qubit moves to new_qubits[k]; the same for cbits.
+    QProg& remap(const std::vector<int>& new_qubits, const std::vector<int>& new_cbits);
+    QProg& remap(std::initializer_list<int> new_qubits, std::initializer_list<int> new_cbits);
+    size_t depth(bool only_two_qubit = false) const;
+    std::unordered_map<std::string, int> count_ops(bool only_two_qubit = false) const;
+    std::vector<std::vector<QProgOperation>> layers_of_operation(std::map<std::string, int> options) const;
+    /// Replaces the program by its fused form, gates only.
+    void fusion();
+
+    // ---- program text ----
+    std::string ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const;
+    /// "QINIT", "CREG" and the program's lines, parameters with `precision` decimals.
+    std::string halvetir(unsigned precision) const;
+
+private:
+    friend class HalvetIRWriter;
+    friend class HCircuitFusion;
+    using BitImage = std::function<size_t(size_t)>;
+
+    struct Branch {
+        std::vector<CBitConditionExpression> m_conditions;
+        std::optional<std::unordered_set<size_t>> m_keys;
+    };
+
+    void mark_caches_stale();
+    void collect_gates(std::vector<QGate>& out, bool only_two_qubit) const;
+    void append_operations_to(std::vector<ProgElement>& out) const;
+    void append_flatten_operations_to(std::vector<ProgElement>& out) const;
+    void remap_through(const BitImage& qubit_image, const BitImage& cbit_image);
+
+    mutable QuantumRegister m_register;
+    mutable std::vector<size_t> m_cbits;
+    mutable bool m_cbits_valid = false;
+    std::vector<ProgElement> m_operations;
+    std::string m_name;
+    std::int64_t m_total_time = 0;
+    int m_kind = PLAIN_PROG;
+    std::optional<Branch> m_branch;
+    std::optional<CBitConditionExpression> m_while_condition;
+    bool m_control_flow = false;
+};
+
+/// One operation of a layer: one program element (a gate, circuit,
+/// measurement or program when layers are formed).
+struct QProgOperation {
+    ProgElement m_operation;
+};
+
+} // namespace Zorvex3

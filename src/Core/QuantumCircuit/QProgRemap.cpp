@@ -1,0 +1,144 @@
+// Moving a program's qubits and classical bits to new indices. Everything that
+// names a qubit or a classical bit is rewritten: gates, circuits with their
+// control runs, Kraus nodes, measurements, branch and loop conditions, nested
+// programs, and the cached lists, so no cache keeps the old numbering.
+#include "Core/QuantumCircuit/QProg.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Zorvex3 {
+
+namespace {
+
+void remap_cached_list(std::vector<size_t>& list, const std::function<size_t(size_t)>& image)
+{
+    for (auto& index : list)
+        index = image(index);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+/// Refuses a map that sends two keys to one value; nothing is changed then.
+void refuse_duplicate_targets(const std::map<size_t, size_t>& mapping)
+{
+    std::unordered_set<size_t> targets;
+    for (const auto& entry : mapping)
+        if (!targets.insert(entry.second).second)
+            throw std::invalid_argument("remap map contains duplicate bits: " + std::to_string(entry.second));
+}
+
+std::function<size_t(size_t)> image_of(const std::map<size_t, size_t>& mapping)
+{
+    return [&mapping](size_t index) {
+        const auto found = mapping.find(index);
+        return found == mapping.end() ? index : found->second;
+    };
+}
+
+/// Negative or repeated entries are refused with the list's name.
+void refuse_bad_entries(const std::vector<int>& entries, const std::string& list_name)
+{
+    if (std::any_of(entries.begin(), entries.end(), [](int value) { return value < 0; }))
+        throw std::invalid_argument(list_name + " contains negative values.");
+    auto sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        throw std::invalid_argument(list_name + " contains duplicate values.");
+}
+
+std::vector<size_t> sorted_unique(std::vector<size_t> list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+
+/// Entry i is new_indices[k] when i is the k-th smallest used index, else i.
+std::vector<size_t> index_table(size_t size, const std::vector<size_t>& used, const std::vector<int>& new_indices)
+{
+    std::vector<size_t> table(size);
+    for (size_t i = 0; i < size; ++i)
+        table[i] = i;
+    for (size_t k = 0; k < used.size(); ++k)
+        table[used[k]] = static_cast<size_t>(new_indices[k]);
+    return table;
+}
+
+} // namespace
+
+void QProg::remap_through(const BitImage& qubit_image, const BitImage& cbit_image)
+{
+    for (auto& element : m_operations) {
+        if (auto* gate = std::get_if<QGate>(&element)) {
+            gate->remap_qubits(qubit_image);
+        } else if (auto* circuit = std::get_if<QCircuit>(&element)) {
+            circuit->remap_through(qubit_image);
+        } else if (auto* karus = std::get_if<Karus>(&element)) {
+            for (auto& qubit : karus->m_qubits)
+                qubit = qubit_image(qubit);
+        } else if (auto* measure = std::get_if<QMeasure>(&element)) {
+            measure->m_qubit = qubit_image(measure->m_qubit);
+            measure->m_cbit.m_index = cbit_image(measure->m_cbit.m_index);
+        } else {
+            std::get<QProg>(element).remap_through(qubit_image, cbit_image);
+        }
+    }
+    if (m_branch) {
+        for (auto& condition : m_branch->m_conditions)
+            condition.remap_bits(cbit_image);
+        if (m_branch->m_keys) {
+            m_branch->m_keys->clear();
+            for (const auto& condition : m_branch->m_conditions)
+                m_branch->m_keys->insert(condition.key());
+        }
+    }
+    if (m_while_condition)
+        m_while_condition->remap_bits(cbit_image);
+
+    remap_cached_list(m_register.m_qubits, qubit_image);
+    m_register.m_size = m_register.m_qubits.empty() ? 0 : static_cast<std::int64_t>(m_register.m_qubits.back()) + 1;
+    m_register.m_cache_valid = false;
+    m_register.m_scanned_ops = 0;
+    remap_cached_list(m_cbits, cbit_image);
+    m_cbits_valid = false;
+}
+
+QProg& QProg::remap(std::map<size_t, size_t> qubit_map, std::map<size_t, size_t> cbit_map)
+{
+    refuse_duplicate_targets(qubit_map);
+    refuse_duplicate_targets(cbit_map);
+    remap_through(image_of(qubit_map), image_of(cbit_map));
+    return *this;
+}
+
+QProg& QProg::remap(const std::vector<int>& new_qubits, const std::vector<int>& new_cbits)
+{
+    const size_t qubit_count = qubits_num();
+    const size_t cbit_count = cbits_num();
+    const auto used_qubits = sorted_unique(qubits());
+    const auto used_cbits = sorted_unique(cbits());
+    if (new_qubits.size() < used_qubits.size())
+        ZORVEX_THROW(std::runtime_error, "remap qubits size error.");
+    if (new_cbits.size() < used_cbits.size())
+        ZORVEX_THROW(std::runtime_error, "remap cbits size error.");
+    refuse_bad_entries(new_qubits, "remap_qubits");
+    refuse_bad_entries(new_cbits, "remap_cbits");
+
+    const auto qubit_table = index_table(qubit_count, used_qubits, new_qubits);
+    const auto cbit_table = index_table(cbit_count, used_cbits, new_cbits);
+    // Indices beyond a table are not used by any element; a condition bit that
+    // no measurement writes keeps its index.
+    const auto through = [](const std::vector<size_t>& table) {
+        return [&table](size_t index) { return index < table.size() ? table[index] : index; };
+    };
+    remap_through(through(qubit_table), through(cbit_table));
+    return *this;
+}
+
+QProg& QProg::remap(std::initializer_list<int> new_qubits, std::initializer_list<int> new_cbits)
+{
+    return remap(std::vector<int>(new_qubits), std::vector<int>(new_cbits));
+}
+
+} // namespace Zorvex3
