@@ -1,0 +1,69 @@
+#pragma once
+// A test suite that shares one cloud stand-in, forgets its state before every
+// test, and runs the machine client with its pauses shortened.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "support/CloudStandIn.h"
+
+namespace tavrin_test {
+
+class StandInFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_standin = std::make_unique<CloudStandIn>();
+        QTavrinOS::Pauses pauses;
+        pauses.post_retry = std::chrono::milliseconds(1);
+        pauses.transfer_timeout = std::chrono::milliseconds(5000);
+        QTavrinOS::Pauses::set(pauses);
+    }
+    static void TearDownTestSuite()
+    {
+        s_standin.reset();
+        QTavrinOS::Pauses::reset();
+    }
+    void SetUp() override
+    {
+        s_standin->reset();
+        QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
+        ASSERT_TRUE(client.init(s_standin->base_url(), false));
+    }
+    void TearDown() override { QTavrinOS::QTavrinLog::get_instance().set_log_on(false); }
+
+    const CloudStandIn& standin() const { return *s_standin; }
+    std::string url(const std::string& path) const { return s_standin->base_url() + path; }
+    std::vector<std::string> bodies(const std::string& path) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& request : s_standin->requests(path)) {
+            texts.push_back(request.body);
+        }
+        return texts;
+    }
+
+    QTavrinOS::QTavrinMachineImp client;
+
+private:
+    inline static std::unique_ptr<CloudStandIn> s_standin;
+};
+
+/// Names of an object's members in text order, repeated names included.
+inline std::vector<std::string> member_names(const rapidjson::Value& object)
+{
+    std::vector<std::string> names;
+    for (const auto& member : object.GetObject()) {
+        names.emplace_back(member.name.GetString(), member.name.GetStringLength());
+    }
+    return names;
+}
+
+} // namespace tavrin_test

@@ -1,0 +1,114 @@
+"""HTTP side of the stand-in: reads a request (chunked or sized, bzip2 or
+plain), records it, applies a scripted rule or the default reply, answers."""
+
+import bz2
+import http.server
+import json
+import socketserver
+import time
+
+from control_api import PREFIX
+
+
+class StandInHttpServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, app):
+        super().__init__(address, StandInHandler, bind_and_activate=False)
+        self.app = app
+
+    def server_bind(self):
+        # The base class looks the host name up, which can stall without DNS.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
+
+class StandInHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        if self.server.app.verbose:
+            super().log_message(format, *args)
+
+    def do_GET(self):
+        self._handle()
+
+    def do_POST(self):
+        self._handle()
+
+    def _handle(self):
+        app = self.server.app
+        chunked = "chunked" in self.headers.get("Transfer-Encoding", "").lower()
+        raw = self._read_chunked() if chunked else self._read_sized()
+        body, compressed = _decode_body(raw)
+        path = self.path
+        if path.startswith(PREFIX):
+            status, text = app.control.handle(self.command, path, body.decode("utf-8", errors="replace"))
+            self._send(status, text.encode("utf-8"))
+            return
+        app.recorder.record(self.command, path, self.headers.items(), raw, body, chunked, compressed)
+        self._answer(app, path, body.decode("utf-8", errors="replace"))
+
+    def _answer(self, app, path, body_text):
+        rule = app.rules.take(path) or {}
+        if rule.get("delay_ms"):
+            time.sleep(rule["delay_ms"] / 1000.0)
+        if rule.get("close"):
+            self.close_connection = True
+            return
+        status = rule.get("status", 200)
+        if "reply" in rule:
+            reply = rule["reply"] if rule.get("raw") else json.dumps(rule["reply"], separators=(",", ":"))
+        elif "error_code" in rule:
+            reply = json.dumps({"errCode": rule["error_code"], "errInfo": rule.get("error_info", "scripted error")})
+        else:
+            default = app.service.reply(path, body_text, rule.get("task"))
+            if default is None:
+                status, reply = 404, "<html><body>404 Not Found</body></html>"
+            else:
+                status = rule.get("status", default[0])
+                reply = default[1]
+        data = reply.encode("utf-8") if isinstance(reply, str) else bytes(reply)
+        if rule.get("bzip2"):
+            data = bz2.compress(data, 9)
+        self._send(status, data)
+
+    def _send(self, status, data):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json;charset=UTF-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+        self.close_connection = True
+
+    def _read_sized(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _read_chunked(self):
+        parts = []
+        while True:
+            size_line = self.rfile.readline()
+            if not size_line:
+                break
+            size = int(size_line.split(b";", 1)[0].strip() or b"0", 16)
+            if size == 0:
+                # Trailer lines up to the empty line end the body.
+                while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                    pass
+                break
+            parts.append(self.rfile.read(size))
+            self.rfile.readline()
+        return b"".join(parts)
+
+
+def _decode_body(raw):
+    """(decoded body, whether it was bzip2) for the received bytes."""
+    if raw.startswith(b"BZh"):
+        try:
+            return bz2.decompress(raw), True
+        except (OSError, ValueError, EOFError):
+            return raw, False
+    return raw, False

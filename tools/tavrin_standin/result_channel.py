@@ -1,0 +1,206 @@
+"""TCP result channel of the stand-in, on the HTTP port plus one.
+
+A client connects, subscribes with one frame of type 3 holding its task id,
+sends heartbeats of type 3 and acknowledges a result with type 4. Frames are
+little-endian: magic 0x3C2A2A2A (u32), type (u16), 0 (u16), body length N
+(u32), the body, and N again (u32).
+
+Per connection the stand-in takes one rule whose "path" is "channel" from the
+rule store (see rules.py); without one it sends the subscribed task's result
+message as a type-2 frame. Rule members:
+  channel   "result" (default): send `frames` after the subscription;
+            "silent": read frames, send nothing;
+            "close": close the connection right after the subscription;
+            "reset": reset the connection (RST) as soon as it is accepted
+  frames    list of frames to send, in order; each an object with
+              type          message type (default 2)
+              body          text, or a JSON value sent as compact JSON; when
+                            absent: the task's result message
+              task_id       taskId written into the default result message
+              members       members merged into the default result message
+              magic         magic to write instead of 0x3C2A2A2A
+              length        body length to declare instead of the real one
+              crc           trailing value instead of the body length
+              byte_by_byte  send the frame one byte per write
+            default: [{"type": 2}]
+Every frame the stand-in receives is recorded with its raw bytes.
+
+Control (see control_api.py): GET /__standin/channel_frames lists the
+recorded frames; POST /__standin/channel {"listening": false} closes the
+listener so that connections are refused, {"listening": true} reopens it.
+"""
+
+import json
+import socket
+import struct
+import threading
+import time
+
+MAGIC = 0x3C2A2A2A
+HEADER = struct.Struct("<IHHI")
+TRAILER = struct.Struct("<I")
+TASK_STATUS, TASK_RESULT, HEART_BEAT, TASK_RESULT_ACK = 1, 2, 3, 4
+CONNECTION_TIMEOUT_S = 30.0
+BYTE_PAUSE_S = 0.002
+MAX_CLIENT_BODY = 1 << 20
+
+
+def encode_frame(frame_type, body, magic=MAGIC, length=None, crc=None):
+    declared = len(body) if length is None else length
+    trailer = len(body) if crc is None else crc
+    return HEADER.pack(magic, frame_type, 0, declared) + body + TRAILER.pack(trailer)
+
+
+def _read_exactly(connection, count):
+    data = b""
+    while len(data) < count:
+        chunk = connection.recv(count - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def read_frame(connection):
+    """(type, body, raw bytes) of the next frame, or None when the peer closed."""
+    header = _read_exactly(connection, HEADER.size)
+    if header is None:
+        return None
+    _, frame_type, _, length = HEADER.unpack(header)
+    if length > MAX_CLIENT_BODY:
+        return None
+    rest = _read_exactly(connection, length + TRAILER.size)
+    if rest is None:
+        return None
+    return frame_type, rest[:length], header + rest
+
+
+class ResultChannel:
+    def __init__(self, listener, app):
+        self.listener = listener
+        self.app = app
+        self.address = listener.getsockname()
+        self._lock = threading.Lock()
+        self._frames = []
+        app.control.extensions[("GET", "channel_frames")] = self._control_frames
+        app.control.extensions[("POST", "channel")] = self._control_listening
+        app.control.reset_hooks.append(self.reset)
+
+    def start(self):
+        threading.Thread(target=self._accept_loop, args=(self.listener,), name="result-channel",
+                         daemon=True).start()
+
+    # --- control ------------------------------------------------------------
+
+    def reset(self):
+        with self._lock:
+            self._frames.clear()
+        self._set_listening(True)
+
+    def _control_frames(self, _query, _body):
+        with self._lock:
+            return 200, json.dumps(self._frames)
+
+    def _control_listening(self, _query, body_text):
+        request = json.loads(body_text or "{}")
+        self._set_listening(bool(request.get("listening", True)))
+        return 200, json.dumps({"ok": True})
+
+    def _set_listening(self, listening):
+        with self._lock:
+            if listening and self.listener is None:
+                listener = bind_listener(*self.address)
+                listener.listen(16)
+                self.listener = listener
+                self.start()
+            elif not listening and self.listener is not None:
+                listener, self.listener = self.listener, None
+                # shutdown wakes the accept loop; close frees the port
+                try:
+                    listener.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                listener.close()
+
+    # --- connections ----------------------------------------------------------
+
+    def _accept_loop(self, listener):
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(connection,), daemon=True).start()
+
+    def _record(self, task_id, frame):
+        frame_type, body, raw = frame
+        with self._lock:
+            self._frames.append({"task_id": task_id, "type": frame_type, "body": body.decode("utf-8", "replace"),
+                                 "hex": raw.hex()})
+
+    def _serve(self, connection):
+        rule = self.app.rules.take("channel") or {}
+        mode = rule.get("channel", "result")
+        with connection:
+            if mode == "reset":
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                return
+            connection.settimeout(CONNECTION_TIMEOUT_S)
+            try:
+                subscription = read_frame(connection)
+                if subscription is None:
+                    return
+                task_id = subscription[1].decode("utf-8", "replace")
+                self._record(task_id, subscription)
+                if mode == "close":
+                    return
+                if mode != "silent":
+                    for spec in rule.get("frames") or [{"type": TASK_RESULT}]:
+                        self._send(connection, spec, task_id)
+                self._drain(connection, task_id)
+            except OSError:
+                return
+
+    def _drain(self, connection, task_id):
+        while True:
+            frame = read_frame(connection)
+            if frame is None:
+                return
+            self._record(task_id, frame)
+
+    def _send(self, connection, spec, task_id):
+        body = spec.get("body")
+        if body is None:
+            body = self._result_message(task_id, spec)
+        elif not isinstance(body, str):
+            body = json.dumps(body, separators=(",", ":"))
+        data = encode_frame(spec.get("type", TASK_RESULT), body.encode("utf-8"), spec.get("magic", MAGIC),
+                            spec.get("length"), spec.get("crc"))
+        if spec.get("byte_by_byte"):
+            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            for index in range(len(data)):
+                connection.sendall(data[index:index + 1])
+                time.sleep(BYTE_PAUSE_S)
+        else:
+            connection.sendall(data)
+
+    def _result_message(self, task_id, spec):
+        task = self.app.tasks.get(task_id)
+        message = {"taskId": spec.get("task_id", task_id), "taskState": "3", "errCode": 0, "errInfo": ""}
+        if task is not None:
+            message.update(task.final_members)
+        else:
+            message["taskResult"] = json.dumps({"key": ["00", "11"], "value": [0.5, 0.5]}, separators=(",", ":"))
+        message.update(spec.get("members", {}))
+        return json.dumps(message, separators=(",", ":"))
+
+
+def bind_listener(host, port):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        listener.bind((host, port))
+    except (OSError, OverflowError):
+        listener.close()
+        raise OSError("port %d is not free" % port)
+    return listener
