@@ -3,9 +3,11 @@
 // URL into the result channel's host and port, posts every request through
 // curl_post, logs in, builds the task bodies and submits tasks.
 #include <atomic>
+#include <complex>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +21,7 @@
 #include "QTavrinOS/QMType.h"
 #include "QTavrinOS/QuantumHamiltonianData.h"
 #include "QTavrinOS/TavrinNoiseParams.h"
+#include "QTavrinOS/TavrinTaskQueryResult.h"
 
 namespace QTavrinOS {
 
@@ -101,6 +104,10 @@ public:
     std::string async_execute_measure_task(const CalcConfig& config);
     ErrorCode async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id);
     ErrorCode async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id);
+    /// Synchronous error-mitigation run; `text` is neither read nor written.
+    /// Any failure to build or run the task gives ERR_PARAMETER.
+    ErrorCode execute_em_compute_task(const std::string& parameter_json, std::string& text,
+                                      std::vector<double>& values);
 
     // --- noise learning and the compiled-program query -----------------------
 
@@ -111,6 +118,61 @@ public:
     bool execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate);
     bool query_compile_prog_execute(const std::string& url, const std::string& body, bool& without_compensate,
                                     std::string& prog);
+
+    // --- result delivery and callbacks (ResultDelivery.h/.cpp) ----------------
+
+    /// Runs the callback filed for the message's "taskId" once, or files the
+    /// text for get_result_blocking (a text filed earlier for the id stays).
+    void handle_recv_msg(std::string& msg);
+    /// Takes the filed message of a task out of the map, looking up to three
+    /// times, Pauses::result_lookup apart; "error" when none was filed.
+    std::string get_result_blocking(const std::string& task_id);
+    /// Posts once like asynchronous_execute; on success files, unless one is
+    /// filed already for the task id, a delivery function that runs `parser`
+    /// on the result message and hands its code and result to `callback`.
+    /// `result` only fixes the result type.
+    template <typename ParserFunc, typename CbFunc, typename ResultTy>
+    ErrorCode asynchronous_execute(const std::string& url, const std::string& body, CbFunc&& callback,
+                                   ParserFunc&& parser, ResultTy&& result);
+
+    // --- task-state query (TaskStateQuery.cpp) --------------------------------
+
+    /// Posts a ready body with retries; true with the reply of the first post
+    /// that got one, false with the last transport error text.
+    bool query_task_state_execute(const std::string& url, const std::string& body, std::string& reply);
+    /// Asks for the task named by the body's "taskId" (only that member is
+    /// posted) and fills the record from a reply with the five required members.
+    bool query_task_state_execute(const std::string& url, const std::string& body, TavrinTaskQueryResult& result);
+    bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result);
+
+    // --- synchronous execution (SynchronousExecution.h/.cpp) -------------------
+
+    /// Posts the body, waits for the result on the TCP result channel or by
+    /// polling the task state, and returns what `parser(reader, outputs...)`
+    /// returns on the result; the outputs are touched only by the parser.
+    template <typename Parser, typename... Outputs>
+    ErrorCode synchronous_execute(const std::string& url, const std::string& body, Parser&& parser,
+                                  Outputs&&... outputs);
+    /// The same run for the several-program readers.
+    template <typename Parser, typename... Outputs>
+    ErrorCode synchronous_execute_vec(const std::string& url, const std::string& body, Parser&& parser,
+                                      Outputs&&... outputs);
+
+    // --- amplitude and expectation results (AmplitudeResultReaders.cpp) --------
+
+    /// Throw rabbit::parse_error, rabbit::type_mismatch or std::out_of_range
+    /// for a malformed result text, after a log line.
+    ErrorCode parser_amplitude_result(JsonMsg::JsonParser& message,
+                                      std::map<std::string, std::complex<double>>& amplitudes);
+    ErrorCode parser_single_amplitude_result(JsonMsg::JsonParser& message, const std::string& key,
+                                             std::complex<double>& amplitude);
+    ErrorCode parser_expectation_result(JsonMsg::JsonParser& message, double& value);
+
+    // --- amplitude and expectation task runs (AmplitudeExpectationTasks.cpp) ---
+
+    ErrorCode execute_full_amplitude_expectation(const std::string& prog, const QuantumHamiltonianData& hamiltonian,
+                                                 const std::vector<unsigned int>& qubits, double& value,
+                                                 const std::string& cluster_id);
 
     /// Tries of a request that must reach the service.
     static constexpr int max_post_tries = 11;
@@ -124,6 +186,15 @@ protected:
 
 private:
     ErrorCode submit_once(const std::string& url, const std::string& body, std::string& task_id);
+
+    /// Reads the result of a synchronous run: the parser bound to its outputs.
+    using ResultReader = std::function<ErrorCode(JsonMsg::JsonParser&)>;
+    /// The two spellings of the synchronous run's texts.
+    enum class SyncForm { single, vec };
+    ErrorCode run_synchronously(SyncForm form, const std::string& url, const std::string& body,
+                                const ResultReader& read_result);
+    /// Files a delivery function under the task id unless one is there already.
+    void file_callback(const std::string& task_id, ResultCallback delivery);
 
     std::string m_url;
     std::string m_token;
@@ -141,3 +212,6 @@ private:
 };
 
 } // namespace QTavrinOS
+
+#include "QTavrinOS/ResultDelivery.h"
+#include "QTavrinOS/SynchronousExecution.h"

@@ -1,0 +1,353 @@
+#include "QTavrinOS/ResultParsers.h"
+
+#include <iostream>
+#include <regex>
+#include <stdexcept>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "QTavrinOS/JsonErrors.h"
+#include "QTavrinOS/QTavrinLog.h"
+
+namespace QTavrinOS {
+namespace {
+
+using rapidjson::Value;
+
+/// "errCode" as an unsigned 32-bit number; 0 when absent or of another kind.
+ErrorCode read_reply_code(const JsonMsg::JsonParser& reply)
+{
+    unsigned int code = 0;
+    reply._get_member("errCode", code);
+    return error_code_from_int(code);
+}
+
+/// The lower-case member when the root has it (of any type), else its
+/// capitalised twin.
+const Value* twin_member(const JsonMsg::JsonParser& parser, const char* lower, const char* upper)
+{
+    const Value* member = parser.member(lower);
+    return member != nullptr ? member : parser.member(upper);
+}
+
+struct ProbabilityValue {
+    static bool accepts(const Value& value) { return value.IsNumber(); }
+    static double read(const Value& value) { return value.GetDouble(); }
+};
+
+struct CountValue {
+    static bool accepts(const Value& value) { return value.IsUint64(); }
+    static std::size_t read(const Value& value) { return static_cast<std::size_t>(value.GetUint64()); }
+};
+
+/// Reads one result text ("key"/"Key" and "value"/"Value" arrays) into `map`.
+/// Nothing is inserted from a text whose pairs are malformed (a key that is
+/// not a string, a value of the wrong kind, fewer values than keys).
+template <typename ValueKind, typename Map> ErrorCode read_result_text(const std::string& text, Map& map)
+{
+    JsonMsg::JsonParser parser;
+    if (!parser.load_json(text.c_str())) {
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    const Value* keys = twin_member(parser, "key", "Key");
+    if (keys == nullptr || !keys->IsArray() || keys->Empty()) {
+        return ErrorCode::NO_ERROR_FOUND;
+    }
+    const Value* values = twin_member(parser, "value", "Value");
+    if (values == nullptr || !values->IsArray() || values->Size() < keys->Size()) {
+        TAVRIN_LOG(ERROR, "Result json error: < fewer values than keys >!!");
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {
+        if (!(*keys)[i].IsString() || !ValueKind::accepts((*values)[i])) {
+            TAVRIN_LOG(ERROR, "Result json error: < key or value of the wrong kind >!!");
+            return ErrorCode::JSON_FIELD_ERROR;
+        }
+    }
+    for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {
+        const Value& key = (*keys)[i];
+        map.emplace(std::string(key.GetString(), key.GetStringLength()), ValueKind::read((*values)[i]));
+    }
+    return ErrorCode::NO_ERROR_FOUND;
+}
+
+/// Reads every element of an array of result texts, one fresh map each.
+template <typename ValueKind, typename Map> ErrorCode read_result_list(const Value* texts, std::vector<Map>& result)
+{
+    if (texts == nullptr || !texts->IsArray()) {
+        return ErrorCode::NO_ERROR_FOUND;
+    }
+    for (const Value& text : texts->GetArray()) {
+        if (!text.IsString()) {
+            TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
+            return ErrorCode::JSON_FIELD_ERROR;
+        }
+        Map map;
+        const ErrorCode read = read_result_text<ValueKind>(std::string(text.GetString(), text.GetStringLength()), map);
+        if (read != ErrorCode::NO_ERROR_FOUND) {
+            return read;
+        }
+        result.push_back(std::move(map));
+    }
+    return ErrorCode::NO_ERROR_FOUND;
+}
+
+void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
+{
+    TAVRIN_LOG(INFO, "Task error! errCode: ", to_int(code));
+    std::cout << "Task error! errCode: " << to_int(code);
+    if (reply.has_member("errInfo")) {
+        const std::string info = reply.get_string("errInfo");
+        TAVRIN_LOG(INFO, "errInfo: ", info);
+        std::cout << "errInfo: " << info;
+    }
+    std::cout << std::endl;
+}
+
+std::string parse_error_text(const rapidjson::Document& document)
+{
+    return std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
+           std::to_string(document.GetErrorOffset());
+}
+
+/// The member as an array; rabbit::type_mismatch when it is missing or not one.
+const Value& required_array(const rapidjson::Document& document, const char* name)
+{
+    if (!document.IsObject()) {
+        throw rabbit::type_mismatch("result text is not a JSON object");
+    }
+    const auto member = document.FindMember(name);
+    if (member == document.MemberEnd() || !member->value.IsArray()) {
+        throw rabbit::type_mismatch(std::string("\"") + name + "\" is not an array");
+    }
+    return member->value;
+}
+
+struct StrictProbability {
+    static bool accepts(const Value& value) { return value.IsDouble(); } // a literal with a fraction or exponent
+    static double read(const Value& value) { return value.GetDouble(); }
+};
+
+struct StrictCount {
+    static bool accepts(const Value& value) { return value.IsInt(); }
+    static std::size_t read(const Value& value)
+    {
+        if (!value.IsUint64()) {
+            throw rabbit::type_mismatch("a count is negative");
+        }
+        return static_cast<std::size_t>(value.GetUint64());
+    }
+};
+
+template <typename ValueKind, typename Map>
+bool parse_result_texts(const std::vector<std::string>& texts, std::vector<Map>& result)
+{
+    for (const std::string& text : texts) {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        if (document.HasParseError()) {
+            throw rabbit::parse_error(parse_error_text(document));
+        }
+        const Value& keys = required_array(document, "key");
+        const Value& values = required_array(document, "value");
+        if (keys.Size() != values.Size()) {
+            TAVRIN_LOG(ERROR, "key and value is mismatch!");
+            return false;
+        }
+        Map map;
+        for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
+            if (!keys[i].IsString() || !ValueKind::accepts(values[i])) {
+                TAVRIN_LOG(ERROR, "key or value is wrong type!");
+                return false;
+            }
+            map.emplace(std::string(keys[i].GetString(), keys[i].GetStringLength()), ValueKind::read(values[i]));
+        }
+        result.push_back(std::move(map));
+    }
+    return true;
+}
+
+} // namespace
+
+void print_task_time_info(const JsonMsg::JsonParser& reply)
+{
+    static const char* const kTimings[] = {"aioExecuteTime", "queueTime", "compileTime", "totalTime"};
+    std::cout << "------------------- get time info ---------------------------" << std::endl;
+    for (const char* name : kTimings) {
+        if (reply.has_member(name)) {
+            unsigned long value = 0;
+            reply._get_member(name, value);
+            std::cout << name << ": " << value << std::endl;
+        }
+    }
+}
+
+ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap& result)
+{
+    const ErrorCode code = read_reply_code(reply);
+    const Value* task_result = reply.member("taskResult");
+    if (task_result != nullptr && task_result->IsString()) {
+        const std::string text(task_result->GetString(), task_result->GetStringLength());
+        const ErrorCode read = read_result_text<ProbabilityValue>(text, result);
+        if (read != ErrorCode::NO_ERROR_FOUND) {
+            return read;
+        }
+    } else if (task_result != nullptr && task_result->IsArray()) {
+        for (const Value& text : task_result->GetArray()) {
+            if (!text.IsString()) {
+                TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
+                return ErrorCode::JSON_FIELD_ERROR;
+            }
+            const ErrorCode read =
+                read_result_text<ProbabilityValue>(std::string(text.GetString(), text.GetStringLength()), result);
+            if (read != ErrorCode::NO_ERROR_FOUND) {
+                return read;
+            }
+        }
+    } else {
+        TAVRIN_LOG(ERROR, "Result json error: < Not string or array >!!");
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+    print_task_time_info(reply);
+    return code;
+}
+
+ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector<ProbabilityMap>& result)
+{
+    const ErrorCode code = read_reply_code(reply);
+    if (code != ErrorCode::NO_ERROR_FOUND) {
+        report_task_error(reply, code);
+    }
+    const ErrorCode read = read_result_list<ProbabilityValue>(reply.member("taskResult"), result);
+    return read != ErrorCode::NO_ERROR_FOUND ? read : code;
+}
+
+ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result)
+{
+    const ErrorCode code = read_reply_code(reply);
+    const ErrorCode read = read_result_list<CountValue>(reply.member("probCount"), result);
+    return read != ErrorCode::NO_ERROR_FOUND ? read : code;
+}
+
+ErrorCode _parser_task_result_json(JsonMsg::JsonParser& reply, std::string& result)
+{
+    try {
+        const Value& root = reply.root();
+        if (!root.IsObject() && !root.IsArray()) {
+            result.clear();
+            return ErrorCode::NO_ERROR_FOUND;
+        }
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        root.Accept(writer);
+        result.assign(buffer.GetString(), buffer.GetSize());
+        return ErrorCode::NO_ERROR_FOUND;
+    } catch (const std::exception& error) {
+        TAVRIN_LOG(ERROR, "Catch json exception", error.what());
+        return ErrorCode::JSON_FIELD_ERROR;
+    }
+}
+
+ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<double>& result)
+{
+    ErrorCode code = read_reply_code(reply);
+    if (!reply.has_member("taskResult")) {
+        return code;
+    }
+    std::vector<std::string> texts;
+    reply.get_array("taskResult", texts);
+    static const std::regex kDecimal(R"(-?\d+\.\d+)");
+    for (const std::string& text : texts) {
+        if (std::regex_match(text, kDecimal)) {
+            result.push_back(std::stod(text));
+        } else {
+            TAVRIN_LOG(INFO, "Invalid value: ", text, " for expectation");
+            code = ErrorCode::UNDEFINED_ERROR;
+        }
+    }
+    return code;
+}
+
+bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
+{
+    rapidjson::Document document;
+    document.Parse(result_str.c_str(), result_str.size());
+    if (document.HasParseError()) {
+        TAVRIN_LOG(ERROR, "Error: Failed to parse str: ", result_str);
+        return false;
+    }
+    if (!document.IsObject()) {
+        return true;
+    }
+    const auto keys = document.FindMember("key");
+    const auto values = document.FindMember("value");
+    if (keys == document.MemberEnd() || values == document.MemberEnd() || !keys->value.IsArray() ||
+        !values->value.IsArray() || keys->value.Empty() || keys->value.Size() != values->value.Size()) {
+        return true;
+    }
+    const Value& key_list = keys->value;
+    const Value& value_list = values->value;
+    for (rapidjson::SizeType i = 0; i < key_list.Size(); ++i) {
+        if (!key_list[i].IsString() || !value_list[i].IsNumber()) {
+            return true; // malformed content: the map stays as it was
+        }
+    }
+    for (rapidjson::SizeType i = 0; i < key_list.Size(); ++i) {
+        result.emplace(std::string(key_list[i].GetString(), key_list[i].GetStringLength()), value_list[i].GetDouble());
+    }
+    return true;
+}
+
+bool parse_task_result(const std::vector<std::string>& result_str, std::vector<ProbabilityMap>& result)
+{
+    return parse_result_texts<StrictProbability>(result_str, result);
+}
+
+bool parse_task_result(const std::vector<std::string>& result_str, std::vector<CountMap>& result)
+{
+    return parse_result_texts<StrictCount>(result_str, result);
+}
+
+bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& result)
+{
+    try {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        if (document.HasParseError() || !document.IsArray()) {
+            throw std::runtime_error("result is not Array");
+        }
+        for (const Value& element : document.GetArray()) {
+            if (!element.IsObject()) {
+                throw std::runtime_error("json is not legal!");
+            }
+            const auto real = element.FindMember("r");
+            const auto imag = element.FindMember("i");
+            if (real == element.MemberEnd() || imag == element.MemberEnd()) {
+                throw std::runtime_error("json has no member r or i");
+            }
+            if (!real->value.IsNumber() || !imag->value.IsNumber()) {
+                throw std::runtime_error("json is not legal!");
+            }
+            result.push_back({{"r", real->value.GetDouble()}, {"i", imag->value.GetDouble()}});
+        }
+        return true;
+    } catch (const std::exception& error) {
+        TAVRIN_LOG(ERROR, "Exception happended: ", error.what());
+        return false;
+    }
+}
+
+bool parse_qst_fidelity(const std::string& text, double& result)
+{
+    try {
+        result = std::stod(text);
+        return true;
+    } catch (const std::exception& error) { // std::invalid_argument or std::out_of_range, both "stod"
+        TAVRIN_LOG(ERROR, "Exception happended: ", error.what());
+        return false;
+    }
+}
+
+} // namespace QTavrinOS

@@ -1,0 +1,77 @@
+#pragma once
+// The stand-in fixture with the result channel's pauses shortened too, and
+// the frames the stand-in's channel received.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "StandInFixture.h"
+
+namespace tavrin_test {
+
+/// One frame as the stand-in's result channel received it.
+struct ReceivedFrame {
+    std::string task_id;
+    int type = 0;
+    std::string body;
+    std::string hex; ///< the raw bytes, two lower-case hex digits each
+};
+
+class ChannelFixture : public StandInFixture {
+protected:
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        QTavrinOS::Pauses pauses = QTavrinOS::Pauses::get();
+        pauses.receive_timeout = std::chrono::milliseconds(300);
+        pauses.heartbeat_tick = std::chrono::milliseconds(1);
+        pauses.heartbeat_stop = std::chrono::milliseconds(1);
+        pauses.send_retry = std::chrono::milliseconds(1);
+        pauses.result_lookup = std::chrono::milliseconds(5);
+        pauses.state_poll = std::chrono::milliseconds(1);
+        QTavrinOS::Pauses::set(pauses);
+    }
+
+    unsigned short channel_port() const { return static_cast<unsigned short>(standin().channel_port()); }
+
+    std::vector<ReceivedFrame> channel_frames() const
+    {
+        rapidjson::Document document;
+        document.Parse(standin().control("GET", "channel_frames").c_str());
+        std::vector<ReceivedFrame> frames;
+        for (const auto& frame : document.GetArray()) {
+            frames.push_back({frame["task_id"].GetString(), frame["type"].GetInt(), frame["body"].GetString(),
+                              frame["hex"].GetString()});
+        }
+        return frames;
+    }
+
+    /// The recorded frames once `count` of them are there (at most 2 s), or as they are then.
+    std::vector<ReceivedFrame> channel_frames_when(std::size_t count) const
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            auto frames = channel_frames();
+            if (frames.size() >= count) {
+                return frames;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return channel_frames();
+    }
+
+    std::vector<int> frame_types_without_heartbeats(const std::vector<ReceivedFrame>& frames) const
+    {
+        std::vector<int> types;
+        for (const auto& frame : frames) {
+            if (frame.type != 3 || types.empty()) {
+                types.push_back(frame.type);
+            }
+        }
+        return types;
+    }
+};
+
+} // namespace tavrin_test
