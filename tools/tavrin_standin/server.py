@@ -12,6 +12,8 @@ import argparse
 import os
 import secrets
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -24,6 +26,7 @@ from service_api import ServiceApi  # noqa: E402
 from task_model import TaskModel  # noqa: E402
 
 PORT_PICK_TRIES = 100
+PARENT_CHECK_S = 0.5
 
 
 class App:
@@ -60,6 +63,19 @@ def bind_pair(host, port, app):
     raise OSError("no free pair of ports found")
 
 
+def stop_with_parent(server):
+    """Ends the stand-in when the process that started it is gone, so that a
+    test run that crashes leaves no server behind."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(PARENT_CHECK_S)
+        server.shutdown()
+
+    threading.Thread(target=watch, name="parent-watch", daemon=True).start()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", default="127.0.0.1")
@@ -70,6 +86,7 @@ def main():
     app = App(args.verbose)
     http_server, channel, port = bind_pair(args.host, args.port, app)
     ResultChannel(channel, app).start()
+    stop_with_parent(http_server)
     print("LISTENING %d" % port, flush=True)
     try:
         http_server.serve_forever(poll_interval=0.1)
