@@ -1,0 +1,147 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChannelFixture.h"
+#include "QTavrinOS/ResultParsers.h"
+
+using QTavrinOS::ErrorCode;
+using tavrin_test::ChannelFixture;
+
+namespace {
+
+const char* const kRun = "/task/realQuantum/run";
+const char* const kQuery = "/task/realQuantum/query";
+const std::string kBody = R"({"QProg":["QINIT 2"],"token":"t"})";
+
+class SynchronousExecution : public ChannelFixture {
+protected:
+    void refuse_channel() const { standin().control("POST", "channel", R"({"listening": false})"); }
+
+    ErrorCode run_probability(std::map<std::string, double>& result)
+    {
+        return client.synchronous_execute(url(kRun), kBody, QTavrinOS::_parser_probability_result, result);
+    }
+};
+
+} // namespace
+
+TEST_F(SynchronousExecution, AResultOnTheChannelReachesTheParserWithoutPolling)
+{
+    std::map<std::string, double> result{{"kept", 1.0}};
+    EXPECT_EQ(run_probability(result), ErrorCode::NO_ERROR_FOUND);
+    const std::map<std::string, double> expected{{"00", 0.5}, {"11", 0.5}, {"kept", 1.0}};
+    EXPECT_EQ(result, expected);
+    EXPECT_TRUE(standin().requests(kQuery).empty());
+    const auto frames = channel_frames_when(2);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().type, 4);
+}
+
+TEST_F(SynchronousExecution, WithTheChannelRefusedItPollsUntilTheTaskLeavesTheWaitingStates)
+{
+    standin().script(R"([{"path": "/task/realQuantum/run", "task": {"task_id": "t-135", "states": ["1", "5", "3"]}}])");
+    refuse_channel();
+    std::map<std::string, double> result;
+    EXPECT_EQ(run_probability(result), ErrorCode::NO_ERROR_FOUND);
+    EXPECT_EQ(result, (std::map<std::string, double>{{"00", 0.5}, {"11", 0.5}}));
+
+    // Every poll posts the submission reply itself.
+    const auto submission_reply = R"({"errCode":0,"errInfo":"","taskId":"t-135","TavrinOSMachineFlag":true})";
+    const auto polls = bodies(kQuery);
+    ASSERT_EQ(polls.size(), 3u);
+    for (const auto& body : polls) {
+        EXPECT_EQ(body, submission_reply);
+    }
+}
+
+TEST_F(SynchronousExecution, AResultThatCannotBeFiledFallsBackToPolling)
+{
+    // A result message without "taskId" is received but cannot be filed for the task.
+    standin().script(R"([{"path": "channel", "frames": [{"type": 2, "body": "{}"}]}])");
+    std::map<std::string, double> result;
+    EXPECT_EQ(run_probability(result), ErrorCode::NO_ERROR_FOUND);
+    EXPECT_EQ(result.size(), 2u);
+    EXPECT_EQ(standin().requests(kQuery).size(), 1u);
+}
+
+TEST_F(SynchronousExecution, PostsThatAllFailAreRetriedElevenTimes)
+{
+    standin().script(R"([{"path": "/task/realQuantum/run", "close": true}])");
+    std::map<std::string, double> result{{"kept", 1.0}};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_probability(result), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(standin().requests(kRun).size(), 11u);
+    EXPECT_TRUE(channel_frames().empty());
+    EXPECT_EQ(result.size(), 1u);
+}
+
+TEST_F(SynchronousExecution, ARefusedSubmissionReturnsItsCodeAndPrintsOneLine)
+{
+    struct Case {
+        const char* reply;
+        bool vec;
+        ErrorCode code;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {R"({"errCode": 12, "errInfo": "estimate failed", "taskId": "x"})", false, ErrorCode::ERR_PRE_ESTIMATE,
+         "Task failed, errCode: 12, errInfo: estimate failed\n"},
+        {R"({"errCode": 12, "errInfo": "estimate failed"})", true, ErrorCode::ERR_PRE_ESTIMATE,
+         "Task failed, errCode: 12errInfo: estimate failed\n"},
+        {R"("<html>busy</html>")", false, ErrorCode::JSON_FIELD_ERROR, "Task failed, errCode: 0, errInfo: \n"},
+        {R"({"errCode": 0})", false, ErrorCode::JSON_FIELD_ERROR, "Task failed, errCode: 0, errInfo: \n"},
+    };
+    for (const auto& c : cases) {
+        standin().reset();
+        standin().script(std::string(R"([{"path": "/task/realQuantum/run", "reply": )") + c.reply + "}]");
+        std::vector<std::map<std::string, double>> result;
+        testing::internal::CaptureStdout();
+        const ErrorCode code =
+            c.vec ? client.synchronous_execute_vec(url(kRun), kBody, QTavrinOS::_parser_probability_result_vec, result)
+                  : client.synchronous_execute(url(kRun), kBody, QTavrinOS::_parser_probability_result_vec, result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.reply;
+        EXPECT_EQ(code, c.code) << c.reply;
+        EXPECT_TRUE(result.empty());
+        EXPECT_TRUE(channel_frames().empty()) << c.reply;
+    }
+}
+
+TEST_F(SynchronousExecution, ANegativeSubmissionCodeReadsAsZero)
+{
+    standin().script(R"([{"path": "/task/realQuantum/run", "reply": {"errCode": -3, "taskId": "neg"}}])");
+    std::map<std::string, double> result;
+    EXPECT_EQ(run_probability(result), ErrorCode::NO_ERROR_FOUND);
+    EXPECT_EQ(channel_frames_when(1).front().body, "neg");
+}
+
+TEST_F(SynchronousExecution, PollingThatEndsWithAnErrorCodeReturnsItWithoutTheParser)
+{
+    standin().script(R"([{"path": "/task/realQuantum/run", "task": {"states": ["2", "4"], "errCode": 7}}])");
+    refuse_channel();
+    bool parser_called = false;
+    const auto parser = [&](JsonMsg::JsonParser&) {
+        parser_called = true;
+        return ErrorCode::NO_ERROR_FOUND;
+    };
+    EXPECT_EQ(client.synchronous_execute(url(kRun), kBody, parser), ErrorCode::ERR_UNSUPPORT_BACKEND_TYPE);
+    EXPECT_FALSE(parser_called);
+    EXPECT_EQ(standin().requests(kQuery).size(), 2u);
+}
+
+TEST_F(SynchronousExecution, AQueryThatNeverGetsThroughEndsThePolling)
+{
+    standin().script(R"([{"path": "/task/realQuantum/query", "close": true}])");
+    refuse_channel();
+    bool parser_called = false;
+    const auto parser = [&](JsonMsg::JsonParser&) {
+        parser_called = true;
+        return ErrorCode::NO_ERROR_FOUND;
+    };
+    EXPECT_EQ(client.synchronous_execute(url(kRun), kBody, parser), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_FALSE(parser_called);
+    EXPECT_EQ(standin().requests(kQuery).size(), 11u);
+}
