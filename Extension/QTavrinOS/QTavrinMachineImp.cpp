@@ -139,16 +139,16 @@ CurlList request_headers()
         "Connection: keep-alive",
         "Transfer-Encoding: chunked",
     };
-    CurlList list;
+    curl_slist* list = nullptr;
     for (const char* line : lines) {
-        curl_slist* extended = curl_slist_append(list.get(), line);
+        curl_slist* extended = curl_slist_append(list, line);
         if (extended == nullptr) {
+            curl_slist_free_all(list);
             throw std::bad_alloc();
         }
-        list.release();
-        list.reset(extended);
+        list = extended;
     }
-    return list;
+    return CurlList(list);
 }
 
 void set_post_options(CURL* handle, curl_slist* headers, const std::string& url, const std::string& request,
