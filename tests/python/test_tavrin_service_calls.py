@@ -1,0 +1,341 @@
+"""Calls of QTavrinServiceBase against the local stand-in of the cloud service:
+log-in, argument conversion and overload choice, results and result lists."""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+# Pauses between retries and polls, shortened before the module first reads them.
+os.environ["TAVRIN_PAUSE_MS"] = "5"
+
+import zorvex3  # noqa: E402  (registers the program type the methods take)
+import tavrin_service  # noqa: E402
+from tavrin_standin.harness import StandIn  # noqa: E402
+from tavrin_service import ErrorCode, QTavrinServiceBase  # noqa: E402
+from zorvex3 import CNOT, H, measure  # noqa: E402
+
+RUN_PATH = "/task/realQuantum/run"
+BELL_TEXT = "QINIT 2\nCREG 2\nH q[0]\nCNOT q[0],q[1]\nMEASURE q[0],c[0]\nMEASURE q[1],c[1]\n"
+BELL = {"00": 0.5, "11": 0.5}
+
+
+def bell_program():
+    prog = zorvex3.QProg()
+    prog << H(0) << CNOT(0, 1) << measure(0, 0) << measure(1, 1)
+    return prog
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def result_text(keys, values):
+    return json.dumps({"key": keys, "value": values}, separators=(",", ":"))
+
+
+class StandInTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.standin = StandIn().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.standin.stop()
+
+    def setUp(self):
+        self.standin.reset()
+
+    def service(self):
+        return QTavrinServiceBase(self.standin.base_url, False, api_key="test-key")
+
+    def run_bodies(self):
+        return [json.loads(body) for body in self.standin.bodies(RUN_PATH)]
+
+    def script_task(self, path=RUN_PATH, **task):
+        self.standin.script([{"path": path, "times": 1, "task": task}])
+
+
+class ConstructorTest(StandInTestCase):
+    def test_each_constructor_logs_in_its_own_way(self):
+        url = self.standin.base_url
+        cases = [
+            (lambda: QTavrinServiceBase(url, False, "k1"), "/management/tavrinosmachinelogin", {"apiKey": "k1"}),
+            (lambda: QTavrinServiceBase(url, api_key="k2"), "/management/tavrinosmachinelogin", {"apiKey": "k2"}),
+            (lambda: QTavrinServiceBase(url, False, "ann", "pw"), "/management/login",
+             {"username": "ann", "password": "pw"}),
+            (lambda: QTavrinServiceBase(url, username="bob", password="pw2"), "/management/login",
+             {"username": "bob", "password": "pw2"}),
+        ]
+        for make, path, expected in cases:
+            with self.subTest(path=path, expected=expected):
+                self.standin.reset()
+                self.assertIsInstance(make(), QTavrinServiceBase)
+                requests = self.standin.requests()
+                self.assertEqual([r["path"] for r in requests], [path])
+                body = json.loads(requests[0]["body"])
+                self.assertEqual({k: body[k] for k in expected}, expected)
+
+    def test_no_constructor_matches(self):
+        url = self.standin.base_url
+        for args, kwargs in [((url,), {}), ((url, False), {}), ((url,), {"api_key": None}),
+                             ((url,), {"username": "ann"}), ((url, False, "k", "u", "p"), {})]:
+            with self.subTest(args=args, kwargs=kwargs):
+                with self.assertRaisesRegex(TypeError, "constructor"):
+                    QTavrinServiceBase(*args, **kwargs)
+        self.assertEqual(self.standin.requests(), [])
+
+    def test_unreachable_service_gives_an_object_whose_calls_fail(self):
+        service = QTavrinServiceBase("http://127.0.0.1:%d" % free_port(), False, api_key="k")
+        self.assertEqual(service.run(bell_program()), {})
+        self.assertEqual(service.async_run(bell_program()), "")
+
+
+class RunTest(StandInTestCase):
+    def test_one_program_with_the_defaults(self):
+        result = self.service().run(bell_program())
+        self.assertEqual(result, BELL)
+        self.assertTrue(all(type(k) is str and type(v) is float for k, v in result.items()))
+        (body,) = self.run_bodies()
+        self.assertEqual(body["QProg"], [BELL_TEXT])
+        self.assertEqual(body["ChipID"], "any_quantum_chip")
+        self.assertEqual(body["token"], self.standin.token())
+        configuration = body["Configuration"]
+        self.assertEqual({k: configuration[k] for k in
+                          ("shot", "amendFlag", "mappingFlag", "circuitOptimization", "specified_block", "PointLabel")},
+                         {"shot": 1000, "amendFlag": True, "mappingFlag": True, "circuitOptimization": True,
+                          "specified_block": [], "PointLabel": 0})
+        self.assertNotIn("taskDescribe", body)
+
+    def test_dict_keys_iterate_in_ascending_order(self):
+        self.script_task(members={"taskResult": [result_text(["11", "10", "01", "00"], [0.4, 0.3, 0.2, 0.1])]})
+        result = self.service().run(bell_program())
+        self.assertEqual(list(result.items()), [("00", 0.1), ("01", 0.2), ("10", 0.3), ("11", 0.4)])
+
+    def test_overload_is_chosen_by_the_first_argument(self):
+        service = self.service()
+        prog = bell_program()
+        cases = [
+            ("program", (prog,), BELL, [BELL_TEXT]),
+            ("IR text", ("QINIT 1\nCREG 1\nH q[0]\n",), BELL, ["QINIT 1\nCREG 1\nH q[0]\n"]),
+            ("program list", ([prog, prog],), [BELL, BELL], [BELL_TEXT, BELL_TEXT]),
+            ("program tuple", ((prog,),), [BELL], [BELL_TEXT]),
+            ("text list", (["A", "B"],), [BELL, BELL], ["A", "B"]),
+            ("program list and int", ([prog], 10), [BELL], [BELL_TEXT]),
+        ]
+        for label, args, expected, sent in cases:
+            with self.subTest(label):
+                self.standin.reset()
+                self.assertEqual(service.run(*args), expected)
+                self.assertEqual(self.run_bodies()[-1]["QProg"], sent)
+
+    def test_program_list_and_text_select_the_configured_form(self):
+        result = self.service().run([bell_program()], "{}")
+        self.assertIsInstance(result, str)
+
+    def test_converted_arguments_reach_the_body(self):
+        service = self.service()
+        prog = bell_program()
+        cases = [
+            ({"shot": True}, "shot", 1),
+            ({"specified_block": (3, 4)}, "specified_block", [3, 4]),
+            ({"specified_block": [4294967295]}, "specified_block", [4294967295]),
+            ({"is_amend": 0}, "amendFlag", False),
+            ({"is_amend": None}, "amendFlag", False),
+            ({"is_mapping": 1}, "mappingFlag", True),
+            ({"point_lable": 7}, "PointLabel", 7),
+        ]
+        for kwargs, member, expected in cases:
+            with self.subTest(kwargs=kwargs):
+                self.standin.reset()
+                service.run(prog, **kwargs)
+                self.assertEqual(self.run_bodies()[-1]["Configuration"][member], expected)
+
+    def test_arguments_no_overload_accepts(self):
+        service = self.service()
+        prog = bell_program()
+        self.standin.reset()
+        cases = [((prog, 1000.0), {}), ((prog,), {"shot": 2 ** 31}), ((prog,), {"specified_block": [-1]}),
+                 ((prog,), {"specified_block": [2 ** 32]}), ((prog,), {"is_amend": "yes"}),
+                 ((prog, 1000), {"shot": 10}), ((prog,), {"shots": 10}), ((None,), {}), ((prog, "x"), {}),
+                 ((3,), {})]
+        for args, kwargs in cases:
+            with self.subTest(args=args, kwargs=kwargs):
+                with self.assertRaisesRegex(TypeError, "incompatible function arguments"):
+                    service.run(*args, **kwargs)
+        self.assertEqual(self.standin.requests(), [])
+
+    def test_counts(self):
+        service = self.service()
+        result = service.real_chip_measure_prob_count(bell_program())
+        self.assertEqual(result, {"00": 500, "11": 500})
+        self.assertTrue(all(type(v) is int for v in result.values()))
+        self.assertEqual(service.real_chip_measure_prob_count([bell_program()], shot=10), [{"00": 5, "11": 5}])
+        self.assertEqual(self.run_bodies()[-1]["Configuration"]["IsProbCount"], True)
+        with self.assertRaises(TypeError):
+            service.real_chip_measure_prob_count(bell_program(), is_amend=True)
+
+
+class SubmissionAndResultListTest(StandInTestCase):
+    def submit(self, service, **task):
+        if task:
+            self.script_task(**task)
+        task_id = service.async_run(bell_program())
+        self.assertTrue(task_id)
+        return task_id
+
+    def test_finished_measurement_task(self):
+        service = self.service()
+        task_id = self.submit(service)
+        results, code, text = service.get_measure_result(task_id)
+        self.assertEqual((results, text), ([BELL], ""))
+        self.assertIs(type(code), ErrorCode)
+        self.assertEqual(code, ErrorCode.NO_ERROR_FOUND)
+
+    def test_failed_tasks_give_the_service_code_and_text(self):
+        service = self.service()
+        for error_code, expected in [(31, ErrorCode.ERR_TASK_TERMINATED), (1001, ErrorCode(1001))]:
+            with self.subTest(error_code=error_code):
+                task_id = self.submit(service, states=["4"], errCode=error_code, errInfo="chip went away")
+                results, code, text = service.get_measure_result(task_id)
+                self.assertEqual((results, text), ([], "chip went away"))
+                self.assertIs(type(code), ErrorCode)
+                self.assertEqual(int(code), int(expected))
+
+    def test_query_result_lists(self):
+        service = self.service()
+        task_id = self.submit(service)
+        expected = ["3", [result_text(["00", "11"], [0.5, 0.5])], 0, ""]
+        for query in (service.query_result, service.query_task_state_vec):
+            with self.subTest(query=query.__name__):
+                result = query(task_id)
+                self.assertEqual(result, expected)
+                self.assertIs(type(result[2]), int)
+
+    def test_query_error_code_is_the_sign_extended_int(self):
+        service = self.service()
+        task_id = self.submit(service, states=["4"], errCode=-1, errInfo="bad")
+        self.assertEqual(service.query_result(task_id)[2:], [2 ** 64 - 1, "bad"])
+
+    def test_query_of_an_empty_task_id_keeps_the_list_shape(self):
+        state, results, code, text = self.service().query_result("")
+        self.assertEqual((state, results, text), ("", [], ""))
+        self.assertIs(type(code), int)
+        self.assertNotEqual(code, 0)
+
+    def test_query_result_saves_a_finished_reply(self):
+        service = self.service()
+        task_id = self.submit(service)
+        with tempfile.TemporaryDirectory() as directory:
+            result = service.query_result(task_id, True, directory + "/")
+            self.assertEqual(result[0], "3")
+            saved = [name for name in os.listdir(directory) if name.endswith(".json")]
+            self.assertEqual(len(saved), 1)
+
+    def test_compiled_program_list(self):
+        service = self.service()
+        task_id = self.submit(service)
+        first, second, program = service.query_compile_prog(task_id)
+        self.assertEqual((first, second), ("", ""))
+        self.assertIn("CNOT q[0],q[1]", program)
+        self.assertEqual(service.query_compile_prog(task_id, None)[:2], ["", ""])
+
+    def test_expectation_and_tomography_getters(self):
+        service = self.service()
+        prog = bell_program()
+        task_id = service.async_real_chip_expectation(prog, "Z0 Z1")
+        self.assertEqual(service.get_expectation_result(task_id), [0.25, ErrorCode.NO_ERROR_FOUND, ""])
+        task_id = service.async_real_chip_qst_fidelity(prog)
+        self.assertEqual(service._get_qst_fidelity_result(task_id), [0.98, ErrorCode.NO_ERROR_FOUND, ""])
+        task_id = service.async_real_chip_qst(prog)
+        self.assertEqual(service._get_qst_result(task_id), [[BELL], ErrorCode.NO_ERROR_FOUND, ""])
+
+    def test_tcp_recv_without_a_server(self):
+        self.assertEqual(self.service().tcp_recv("127.0.0.1", free_port(), "no-task"), [False, ""])
+        with self.assertRaises(TypeError):
+            self.service().tcp_recv("127.0.0.1", 65536, "no-task")
+
+
+class ParserAndBodyTest(StandInTestCase):
+    def test_parsers_return_their_out_parameter(self):
+        service = self.service()
+        text = result_text(["10", "01", "11", "00"], [0.1, 0.2, 0.3, 0.4])
+        self.assertEqual(list(service.parse_task_result(text)), ["00", "01", "10", "11"])
+        self.assertEqual(service.parse_probability_result([text, text])[1]["10"], 0.1)
+        self.assertEqual(service.parse_probability_result([]), [])
+        self.assertEqual(service.parse_prob_counts_result([]), [])
+        self.assertEqual(service.parse_prob_counts_result([result_text(["1"], [7])]), [{"1": 7}])
+
+    def test_version_and_bodies(self):
+        service = self.service()
+        self.assertEqual(service.output_version(), "Version: 1.0")
+        self.assertEqual(json.loads(service.build_query_msg("task-9"))["taskId"], "task-9")
+        self.assertEqual(json.loads(service.build_query_msg(b"task-b"))["taskId"], "task-b")
+        body = json.loads(service.build_task_msg([bell_program()], 10, "chip", True, True, True, [], "", 0, 0))
+        self.assertEqual(body["QProg"], [BELL_TEXT])
+        with self.assertRaises(TypeError):
+            service.build_task_proto_msg(10, "chip", True, True, True, [], "", 0)
+        for method in (service.noise_learning, service.async_em_compute, service.em_compute):
+            with self.subTest(method=method.__name__), self.assertRaises(TypeError):
+                method()
+        self.assertEqual(self.standin.requests(RUN_PATH), [])
+
+
+class InterpreterTest(StandInTestCase):
+    def test_the_interpreter_lock_is_held_during_a_call(self):
+        self.standin.script([{"path": RUN_PATH, "times": 1, "delay_ms": 400}])
+        service = self.service()
+        stamps, stop = [], threading.Event()
+
+        def tick():
+            while not stop.is_set():
+                stamps.append(time.monotonic())
+                time.sleep(0.001)
+
+        ticker = threading.Thread(target=tick)
+        ticker.start()
+        try:
+            time.sleep(0.02)
+            start = time.monotonic()
+            service.run(bell_program())
+            end = time.monotonic()
+        finally:
+            stop.set()
+            ticker.join(5)
+        self.assertGreater(end - start, 0.35)
+        # Allow one switch interval at each end for the hand-over of the lock.
+        inside = [t for t in stamps if start + 0.05 < t < end - 0.05]
+        self.assertEqual(inside, [])
+
+    def test_no_thread_outlives_a_call(self):
+        service = self.service()
+        before = len(os.listdir("/proc/self/task"))
+        service.run(bell_program())
+        task_id = service.async_run(bell_program())
+        service.get_measure_result(task_id)
+        self.assertEqual(len(os.listdir("/proc/self/task")), before)
+
+    def test_signals_keep_their_meaning_after_a_service_is_built(self):
+        script = ("import os, signal, sys, tavrin_service\n"
+                  "s = tavrin_service.QTavrinServiceBase(sys.argv[1], False, api_key='k')\n"
+                  "try:\n"
+                  "    os.kill(os.getpid(), signal.SIGINT)\n"
+                  "    print('no interrupt')\n"
+                  "except KeyboardInterrupt:\n"
+                  "    print('KeyboardInterrupt')\n"
+                  "sys.stdout.flush()\n"
+                  "os.kill(os.getpid(), signal.SIGTERM)\n")
+        done = subprocess.run([sys.executable, "-c", script, self.standin.base_url], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.stdout, "KeyboardInterrupt\n")
+        self.assertEqual(done.returncode, -15)
+
+
+if __name__ == "__main__":
+    unittest.main()
