@@ -10,6 +10,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/UrlOverrideFile.h"
+#include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -144,6 +145,57 @@ TEST_F(ServiceStartUp, LogInBodyKeyIsEscapedAsJsonRequires)
     QTavrinService service("", false, "key");
     std::string key = "a\"b\\c";
     EXPECT_EQ(service.build_init_msg(key), R"({"apiKey":"a\"b\\c"})");
+}
+
+using ServiceLogIn = tavrin_test::ServiceFixture;
+
+TEST_F(ServiceLogIn, ApiKeyLogsInOnceAndTheTokenIsKept)
+{
+    const auto body = only_body("/management/tavrinosmachinelogin");
+    EXPECT_STREQ((*body)["apiKey"].GetString(), "facade-test-key");
+    EXPECT_EQ(service->build_query_msg("t"), R"({"token":")" + standin.token() + R"(","taskId":"t"})");
+}
+
+TEST_F(ServiceLogIn, UserNameAndPasswordGoToTheirOwnEndpoint)
+{
+    QTavrinService user_service(standin.base_url(), false, "someone", "pw");
+    const auto body = only_body("/management/login");
+    EXPECT_STREQ((*body)["username"].GetString(), "someone");
+    EXPECT_STREQ((*body)["password"].GetString(), "pw");
+    EXPECT_EQ(user_service.build_query_msg("t"), R"({"token":")" + standin.token() + R"(","taskId":"t"})");
+}
+
+TEST_F(ServiceLogIn, RefusedLogInIsLoggedWithItsCodeAndLeavesNoToken)
+{
+    standin.script(R"([{"path":"/management/tavrinosmachinelogin","error_code":5}])");
+    QTavrinOS::QTavrinLog::get_instance().set_log_on(true);
+    testing::internal::CaptureStdout();
+    QTavrinService refused(standin.base_url(), true, "bad-key");
+    const std::string log = testing::internal::GetCapturedStdout();
+    QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
+    EXPECT_TRUE(contains(log, "Catch unknow exceptionlogin tavrin error,please check the parms,error code:5")) << log;
+    EXPECT_TRUE(contains(log, "***************** QTavrinService::init ok ****************")) << log;
+    EXPECT_EQ(refused.build_query_msg("t"), R"({"token":"","taskId":"t"})");
+
+    standin.script(R"([{"path":"/management/tavrinosmachinelogin","error_code":5}])");
+    EXPECT_FALSE(refused.login_tavrin_with_api_key("bad-key"));
+}
+
+TEST_F(ServiceLogIn, InitConfigStartsOverWithoutAToken)
+{
+    std::string url = standin.base_url();
+    service->init_config(url, false);
+    EXPECT_EQ(service->build_query_msg("t"), R"({"token":"","taskId":"t"})");
+    EXPECT_EQ(standin.requests("/management/tavrinosmachinelogin").size(), 1u);
+}
+
+TEST_F(ServiceLogIn, TokenFromAReplyTheCallerPosted)
+{
+    std::string reply = R"({"errCode":0,"token":"posted-by-caller"})";
+    EXPECT_EQ(service->get_token(reply), QTavrinOS::ErrorCode::NO_ERROR_FOUND);
+    service->async_run(bell_program(), 1000, "72", true, true, true, {}, false, "", 0);
+    const auto body = only_body("/task/realQuantum/run");
+    EXPECT_STREQ((*body)["token"].GetString(), "posted-by-caller");
 }
 
 } // namespace
