@@ -208,6 +208,13 @@ class SubmissionAndResultListTest(StandInTestCase):
                 self.assertIs(type(code), ErrorCode)
                 self.assertEqual(int(code), int(expected))
 
+    def test_unknown_task_ends_the_wait_with_the_query_error(self):
+        results, code, text = self.service().get_measure_result("no-such-task")
+        self.assertEqual(results, [])
+        self.assertIs(type(code), ErrorCode)
+        self.assertNotEqual(code, ErrorCode.NO_ERROR_FOUND)
+        self.assertTrue(text)
+
     def test_query_result_lists(self):
         service = self.service()
         task_id = self.submit(service)
