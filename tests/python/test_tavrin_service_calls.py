@@ -16,6 +16,7 @@ os.environ["TAVRIN_PAUSE_MS"] = "5"
 import zorvex3  # noqa: E402  (registers the program type the methods take)
 import tavrin_service  # noqa: E402
 from tavrin_standin.harness import StandIn  # noqa: E402
+from test_tavrin_service_methods import INTS, METHOD_TABLE, PROG, PROGS, TEXTS  # noqa: E402
 from tavrin_service import ErrorCode, QTavrinServiceBase  # noqa: E402
 from zorvex3 import CNOT, H, measure  # noqa: E402
 
@@ -292,6 +293,30 @@ class ParserAndBodyTest(StandInTestCase):
             with self.subTest(method=method.__name__), self.assertRaises(TypeError):
                 method()
         self.assertEqual(self.standin.requests(RUN_PATH), [])
+
+
+class MethodTableCallTest(StandInTestCase):
+    """Calls every overload of the method table with each parameter given by
+    its documented keyword, and checks the Python type of what comes back."""
+
+    def argument(self, name, kind):
+        by_name = {"url": self.standin.base_url, "ip": "127.0.0.1", "port": free_port(), "is_save": False, "log_cout": False,
+                   "result_str": result_text(["0"], [1]), "json_str": "{}", "rep_json": "{}",
+                   "config_str": '{"ChipID": "any_quantum_chip"}', "hamiltonian": "Z0"}
+        if name in by_name:
+            return [by_name[name]] if kind == TEXTS else by_name[name]
+        by_kind = {PROG: bell_program(), PROGS: [bell_program()], TEXTS: [BELL_TEXT], INTS: [0, 1], "int": 10,
+                   "bool": True, "str": "text"}
+        return by_kind[kind]
+
+    def test_every_overload_answers_to_its_keywords(self):
+        result_types = {"str": str, "float": float, "None": type(None), "tavrin_service.ErrorCode": ErrorCode,
+                        "list": list, "List[float]": list}
+        for name, params, result in METHOD_TABLE:
+            kwargs = {param: self.argument(param, kind) for param, kind, _ in params}
+            with self.subTest(method=name, parameters=list(kwargs)):
+                value = getattr(self.service(), name)(**kwargs)
+                self.assertIsInstance(value, result_types.get(result, dict if result.startswith("Dict") else list))
 
 
 class InterpreterTest(StandInTestCase):
