@@ -279,6 +279,7 @@ class ParserAndBodyTest(StandInTestCase):
         self.assertEqual(service.parse_probability_result([]), [])
         self.assertEqual(service.parse_prob_counts_result([]), [])
         self.assertEqual(service.parse_prob_counts_result([result_text(["1"], [7])]), [{"1": 7}])
+        self.assertEqual(service.parser_expectation_result('{"taskResult": []}'), [[]])
 
     def test_version_and_bodies(self):
         service = self.service()
