@@ -11,6 +11,7 @@
 
 #include "QTavrinOS/CalcConfig.h"
 #include "QTavrinOS/ErrorCode.h"
+#include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QuantumHamiltonianData.h"
 #include "QTavrinOS/TavrinNoiseParams.h"
 #include "QTavrinOS/TavrinTaskQueryResult.h"
@@ -72,6 +73,19 @@ public:
     std::string build_expectation_task_msg(const CalcConfig& config, const std::vector<unsigned int>& qubits);
     std::string build_qst_task_msg(const CalcConfig& config);
     std::string build_query_msg(const std::string& task_id);
+
+    // ---- result readers (ResultParsers.h), as members ---------------------------
+
+    bool parse_task_result(const std::string& result_str, std::map<std::string, double>& result);
+    bool parse_task_result(const std::vector<std::string>& result_str,
+                           std::vector<std::map<std::string, double>>& result);
+    bool parse_task_result(const std::vector<std::string>& result_str,
+                           std::vector<std::map<std::string, size_t>>& result);
+    ErrorCode parser_probability_result(JsonMsg::JsonParser& reply,
+                                        std::vector<std::map<std::string, double>>& result);
+    ErrorCode parser_expectation_result(JsonMsg::JsonParser& reply, std::vector<double>& result);
+    bool parse_qst_density(const std::string& text, std::vector<std::map<std::string, double>>& result);
+    bool parse_qst_fidelity(const std::string& text, double& result);
 
     // ---- expectation values, error mitigation and noise learning ---------------
 

@@ -151,6 +151,17 @@ public:
                                        std::uint64_t qubit_num, std::uint64_t cbit_num, std::uint64_t measure_type,
                                        std::uint64_t shot, const std::string& chip_id);
 
+    // ---- result readers, forwarded to the backend; their exceptions pass ---------
+
+    bool parse_task_result(const std::string& result_str, std::map<std::string, double>& result);
+    bool parse_task_result(const std::vector<std::string>& result_str, std::vector<ProbResult>& result);
+    bool parse_task_result(const std::vector<std::string>& result_str, std::vector<CountResult>& result);
+    /// Reads a result reply text (not JSON reads as an empty reply).
+    QTavrinOS::ErrorCode parser_probability_result(const std::string& json_str, std::vector<ProbResult>& result);
+    QTavrinOS::ErrorCode parser_expectation_result(const std::string& json_str, std::vector<double>& result);
+    bool parse_qst_density(const std::string& text, std::vector<ProbResult>& result);
+    bool parse_qst_fidelity(const std::string& text, double& result);
+
     // ---- expectation values, error mitigation and noise learning ---------------
 
     /// The first expectation value of the finished task. 0.0 on failure, which

@@ -1,0 +1,219 @@
+// Expectation values on a real chip, error-mitigation computations and
+// noise-learning submissions, with the noise-parameter record of the
+// cloud's noise simulator.
+#include <stdexcept>
+#include <string>
+
+#include "Core/Noise/NoiseType.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/JsonDocument.h"
+#include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/ResultParsers.h"
+#include "Utils/ErrorReport.h"
+
+namespace QTavrinOS {
+
+namespace {
+
+const char* const kNotExecuted = "task not execute";
+
+/// Values each list of build_noise_params holds: the decoherence kind takes
+/// its gate parameter, p2 and pgate, every other kind one probability.
+std::size_t noise_values_per_list(unsigned int noise_model)
+{
+    return noise_model == Zorvex3::DECOHERENCE_KRAUS_OPERATOR ? 3 : 1;
+}
+
+} // namespace
+
+ErrorCode QTavrinBackend::execute_expectation_task(const CalcConfig& config, const std::vector<unsigned int>& qubits,
+                                                   std::vector<double>& result)
+{
+    if (!machine_ready()) {
+        return ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+    TAVRIN_LOG(INFO, "execute_expectation_task start...");
+    return m_machine->synchronous_execute(m_machine->url() + "/task/realQuantum/run",
+                                          m_machine->build_chip_expectation_task_json_msg(config, qubits),
+                                          parser_expectation_result_vec, result);
+}
+
+ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_json, std::string& text,
+                                                  std::vector<double>& result)
+{
+    text = kNotExecuted;
+    if (!machine_ready()) {
+        return ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+    return m_machine->execute_em_compute_task(parameter_json, text, result);
+}
+
+ErrorCode QTavrinBackend::execute_noise_learning_task(const std::string& parameter_json, std::string& task_id)
+{
+    task_id = kNotExecuted;
+    if (!machine_ready()) {
+        return ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+    return m_machine->execute_noise_learning_task(parameter_json, task_id);
+}
+
+bool QTavrinBackend::build_noise_params(const unsigned int& noise_model, const std::vector<double>& single_params,
+                                        const std::vector<double>& double_params, TavrinNoiseParams& params)
+{
+    if (noise_model > static_cast<unsigned int>(Zorvex3::PHASE_DAMPING_OPRATOR)) {
+        return false;
+    }
+    const auto name = Zorvex3::noise_model_to_name.find(static_cast<Zorvex3::NOISE_MODEL>(noise_model));
+    if (name == Zorvex3::noise_model_to_name.end()) {
+        return false;
+    }
+    const std::size_t values = noise_values_per_list(noise_model);
+    if (single_params.size() != values || double_params.size() != values) {
+        return false;
+    }
+    params.noise_model = name->second;
+    params.single_gate_param = single_params[0];
+    params.double_gate_param = double_params[0];
+    if (values == 3) {
+        params.single_p2 = single_params[1];
+        params.double_p2 = double_params[1];
+        params.single_pgate = single_params[2];
+        params.double_pgate = double_params[2];
+    }
+    return true;
+}
+
+ErrorCode QTavrinMachineImp::execute_em_compute_task(const std::string& parameter_json, std::string& /*text*/,
+                                                     std::vector<double>& values)
+{
+    TAVRIN_LOG(INFO, "execute_em_compute_task start...");
+    try {
+        const std::string body = build_chip_em_compute_task_json_msg(parameter_json);
+        return synchronous_execute(m_url + "/task/realQuantum/em_compute", body, parser_expectation_result_vec, values);
+    } catch (const std::exception& error) {
+        TAVRIN_LOG(ERROR, error.what());
+        return ErrorCode::ERR_PARAMETER;
+    }
+}
+
+} // namespace QTavrinOS
+
+namespace Zorvex3 {
+
+namespace {
+
+using QTavrinOS::CalcConfig;
+using QTavrinOS::ErrorCode;
+
+constexpr int kExpectationTask = 5;
+
+/// Measure type and machine type of the tomography-fidelity request body.
+constexpr std::uint64_t kFidelityMachineType = 7;
+constexpr std::uint64_t kFidelityMeasureType = 1;
+
+/// A run whose values come back together with an error code (a failed task,
+/// or a value the reader refused) has no complete result.
+std::string failed_run_text(ErrorCode code)
+{
+    return "task execute error! errCode: " + std::to_string(QTavrinOS::to_int(code));
+}
+
+} // namespace
+
+double QTavrinService::real_chip_expectation(const QProg& prog, const std::string& hamiltonian,
+                                             const std::vector<unsigned int>& qubits, int shot,
+                                             const std::string& chip_id, bool is_amend, bool is_mapping,
+                                             bool is_optimization, const std::vector<unsigned int>& specified_block,
+                                             const std::string& describe)
+{
+    try {
+        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
+                                                        specified_block, describe, 0);
+        config.ir = QTavrinOS::program_text(prog);
+        config.hamiltonian = hamiltonian;
+        config.TaskType = kExpectationTask;
+        std::vector<double> values;
+        const ErrorCode code = m_tavrin_backend->execute_expectation_task(config, qubits, values);
+        if (values.empty()) {
+            throw std::runtime_error("task execute error!");
+        }
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            throw std::runtime_error(failed_run_text(code));
+        }
+        return values.front();
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        // 0.0 is a valid expectation value, so a failure is always reported.
+        write_error_report(__FILE__, __LINE__, __func__, std::string("no expectation value: ") + e.what());
+        return 0.0;
+    }
+}
+
+std::vector<double> QTavrinService::em_compute(const std::string& parameter_json)
+{
+    try {
+        std::string text;
+        std::vector<double> values;
+        const ErrorCode code = m_tavrin_backend->execute_em_compute_task(parameter_json, text, values);
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            TAVRIN_LOG(ERROR, failed_run_text(code));
+            return {};
+        }
+        return values;
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        return {};
+    }
+}
+
+std::string QTavrinService::async_em_compute(const std::string& parameter_json)
+{
+    try {
+        std::string task_id;
+        const ErrorCode code = m_tavrin_backend->async_execute_em_compute_task(parameter_json, task_id);
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            // The backend's failure text would pass for a task id.
+            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code));
+            return {};
+        }
+        return task_id;
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        return {};
+    }
+}
+
+std::string QTavrinService::noise_learning(const std::string& parameter_json)
+{
+    try {
+        std::string task_id;
+        const ErrorCode code = m_tavrin_backend->execute_noise_learning_task(parameter_json, task_id);
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code), ", ", task_id);
+            return {};
+        }
+        return task_id;
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        return {};
+    }
+}
+
+double QTavrinService::get_state_fidelity(QProg& prog, int shot, const std::string& chip_id, bool is_amend,
+                                          bool is_mapping, bool is_optimization)
+{
+    // The request is composed but, as designed, not sent: the fidelity comes
+    // from the last tomography-fidelity reply that parser_result_json read.
+    rabbit::document request;
+    request.parse("{}");
+    construct_real_chip_task_json(request, QTavrinOS::program_text(prog), m_api_key, is_amend, is_mapping,
+                                  is_optimization, kFidelityMachineType, prog.qubits_num(), prog.cbits_num(),
+                                  kFidelityMeasureType, QTavrinOS::checked_unsigned(shot, "shot"), chip_id);
+    return m_qst_fidelity;
+}
+
+} // namespace Zorvex3

@@ -1,0 +1,276 @@
+// Following up a submitted task: one state query (optionally saving the
+// finished task's reply), the result getters that query until the task has
+// ended, the compiled-program query and a stand-alone wait on the TCP result
+// channel.
+#include <array>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/TCPClient.h"
+#include "QTavrinOS/TaskResultFile.h"
+
+namespace QTavrinOS {
+
+bool QTavrinBackend::execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result)
+{
+    return m_machine != nullptr && m_machine->execute_query_task_state(task_id, result);
+}
+
+bool QTavrinBackend::execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate)
+{
+    return m_machine != nullptr && m_machine->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
+}
+
+} // namespace QTavrinOS
+
+namespace Zorvex3 {
+
+namespace {
+
+using QTavrinOS::ErrorCode;
+using QTavrinOS::TavrinTaskQueryResult;
+
+const char* const kFinishedState = "3";
+
+/// States in which the service reports a task as ended: finished, failed,
+/// and the chip's refusal.
+constexpr std::array<const char*, 3> kEndStates = {"3", "4", "35"};
+
+bool has_ended(const TavrinTaskQueryResult& record)
+{
+    for (const char* state : kEndStates) {
+        if (record.taskState == state) {
+            return true;
+        }
+    }
+    // A non-zero code is the service's verdict on the task or on the query.
+    return record.errCode != 0;
+}
+
+/// Why a getter gives no result, as its caller sees it.
+struct TaskFailure {
+    ErrorCode code;
+    std::string info;
+};
+
+ErrorCode record_code(const TavrinTaskQueryResult& record)
+{
+    return QTavrinOS::error_code_from_int(static_cast<std::int64_t>(record.errCode));
+}
+
+/// Queries the task every result_getter_poll until it has ended. A query that
+/// fails ends the wait at once: its failure would repeat for ever (no token,
+/// a service that refuses, a task id that is not one).
+bool await_task_end(QTavrinOS::QTavrinBackend& backend, const std::string& task_id, TavrinTaskQueryResult& record)
+{
+    for (;;) {
+        if (!backend.execute_query_task_state(task_id, record)) {
+            return false;
+        }
+        QTavrinOS::pause_for(QTavrinOS::Pauses::get().result_getter_poll);
+        std::cout << "\nstate:" << record.taskState << std::endl;
+        if (has_ended(record)) {
+            return true;
+        }
+    }
+}
+
+/// The failure of a task that ended without a usable result; none for a
+/// finished task whose code is 0.
+bool ended_without_result(const TavrinTaskQueryResult& record, TaskFailure& failure)
+{
+    if (record.errCode != 0) {
+        failure = {record_code(record), record.errInfo};
+        return true;
+    }
+    if (record.taskState != kFinishedState) {
+        failure = {ErrorCode::UNDEFINED_ERROR,
+                   record.errInfo.empty() ? "task ended in state " + record.taskState : record.errInfo};
+        return true;
+    }
+    return false;
+}
+
+void report_failure(const TaskFailure& failure, ErrorCode& err_code, std::string& err_info)
+{
+    TAVRIN_LOG(INFO, "Task failed!, errInfo: ", failure.info);
+    std::cout << "Task failed!, errInfo: " << failure.info << std::flush;
+    err_code = failure.code;
+    err_info = failure.info;
+}
+
+/// The poll every result getter shares. `read` turns the record of a finished
+/// task into the caller's result and returns false when it cannot; the
+/// caller's result is written only on success, so a failure never leaves a
+/// partial result behind.
+template <typename Read>
+bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task_id, ErrorCode& err_code,
+                     std::string& err_info, Read&& read)
+{
+    try {
+        TavrinTaskQueryResult record;
+        TaskFailure failure{ErrorCode::NO_ERROR_FOUND, {}};
+        if (!await_task_end(backend, task_id, record)) {
+            failure = {task_id.empty() ? ErrorCode::ERR_PARAMETER : ErrorCode::JSON_FIELD_ERROR,
+                       "the state query of task \"" + task_id + "\" failed"};
+        } else if (!ended_without_result(record, failure) && !read(record, failure)) {
+            failure.code = ErrorCode::JSON_FIELD_ERROR;
+        }
+        if (failure.code != ErrorCode::NO_ERROR_FOUND) {
+            report_failure(failure, err_code, err_info);
+            return false;
+        }
+        err_code = ErrorCode::NO_ERROR_FOUND;
+        err_info.clear();
+        return true;
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(ERROR, "Exception happended: ", e.what());
+        std::cout << "Exception happended: " << e.what() << std::flush;
+        err_code = ErrorCode::JSON_FIELD_ERROR;
+        err_info = e.what();
+        return false;
+    }
+}
+
+template <typename Map> void append(std::vector<Map>& to, std::vector<Map>&& from)
+{
+    for (Map& map : from) {
+        to.push_back(std::move(map));
+    }
+}
+
+/// Reads the result texts with a list parser; a measurement needs at least one.
+template <typename Map> auto result_list_reader(std::vector<Map>& result, bool needs_results)
+{
+    return [&result, needs_results](const TavrinTaskQueryResult& record, TaskFailure& failure) {
+        if (needs_results && record.taskResultVec.empty()) {
+            failure.info = "the finished task holds no result";
+            return false;
+        }
+        std::vector<Map> parsed;
+        if (!QTavrinOS::parse_task_result(record.taskResultVec, parsed)) {
+            failure.info = "the task's result texts could not be read";
+            return false;
+        }
+        append(result, std::move(parsed));
+        return true;
+    };
+}
+
+} // namespace
+
+bool QTavrinService::query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result)
+{
+    return m_tavrin_backend->execute_query_task_state(task_id, result);
+}
+
+bool QTavrinService::query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result, bool is_save,
+                                  std::string& file_path)
+{
+    const bool answered = m_tavrin_backend->execute_query_task_state(task_id, result);
+    if (!is_save || !answered) {
+        return answered;
+    }
+    if (result.taskState != kFinishedState) {
+        return true;
+    }
+    if (!QTavrinOS::save_task_result(file_path, result.replyJson)) {
+        TAVRIN_LOG(ERROR, "Can't open this file: ", file_path);
+        return false;
+    }
+    std::cout << "task result is saved in file: " << file_path << std::endl;
+    return true;
+}
+
+bool QTavrinService::get_measure_result(const std::string& task_id, std::vector<CountResult>& result,
+                                        QTavrinOS::ErrorCode& err_code, std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info, result_list_reader(result, true));
+}
+
+bool QTavrinService::get_measure_result(const std::string& task_id, std::vector<ProbResult>& result,
+                                        QTavrinOS::ErrorCode& err_code, std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info, result_list_reader(result, true));
+}
+
+bool QTavrinService::get_qst_result(const std::string& task_id, std::vector<ProbResult>& result,
+                                    QTavrinOS::ErrorCode& err_code, std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info, result_list_reader(result, false));
+}
+
+bool QTavrinService::get_qst_density_result(const std::string& task_id, std::vector<ProbResult>& result,
+                                            QTavrinOS::ErrorCode& err_code, std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info,
+                           [&result](const TavrinTaskQueryResult& record, TaskFailure& failure) {
+                               std::vector<ProbResult> density;
+                               if (!QTavrinOS::parse_qst_density(record.qSTResult, density)) {
+                                   failure.info = "the task's density matrix could not be read";
+                                   return false;
+                               }
+                               append(result, std::move(density));
+                               return true;
+                           });
+}
+
+bool QTavrinService::get_qst_fidelity_result(const std::string& task_id, double& result, QTavrinOS::ErrorCode& err_code,
+                                             std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info,
+                           [&result](const TavrinTaskQueryResult& record, TaskFailure& failure) {
+                               if (!QTavrinOS::parse_qst_fidelity(record.qSTFidelity, result)) {
+                                   failure.info = "the task's fidelity could not be read";
+                                   return false;
+                               }
+                               return true;
+                           });
+}
+
+bool QTavrinService::get_expectation_result(const std::string& task_id, double& result, QTavrinOS::ErrorCode& err_code,
+                                            std::string& err_info)
+{
+    return get_task_result(*m_tavrin_backend, task_id, err_code, err_info,
+                           [&result](const TavrinTaskQueryResult& record, TaskFailure& failure) {
+                               if (record.taskResultVec.empty()) {
+                                   failure.info = "the finished task holds no expectation value";
+                                   return false;
+                               }
+                               // Read as std::stod reads: its exceptions end the getter.
+                               result = std::stod(record.taskResultVec.front());
+                               return true;
+                           });
+}
+
+bool QTavrinService::query_compile_prog(std::string task_id, std::string& prog, bool without_compensate)
+{
+    return m_tavrin_backend->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
+}
+
+bool QTavrinService::tcp_recv(const std::string& ip, const unsigned short& port, const std::string& task_id,
+                              std::string& result)
+{
+    TCPClient client;
+    // The channel listens one above the HTTP port (wrapping like the 16-bit port it is).
+    const unsigned short channel_port = static_cast<unsigned short>(port + 1);
+    if (!client.init(ip.c_str(), channel_port, task_id)) {
+        return false;
+    }
+    client.send_data(task_id, TCPMsg::HEART_BEAT);
+    client.run_heart_thread();
+    const bool received = client.wait_recv_task_result(result, task_id);
+    client.stop_heart_thread();
+    client.close_socket();
+    return received;
+}
+
+} // namespace Zorvex3
