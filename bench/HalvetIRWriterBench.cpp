@@ -40,9 +40,8 @@ void BM_BuildProgram(benchmark::State& state)
         auto program = build_program();
         benchmark::DoNotOptimize(program);
     }
-    state.counters["gates_per_second"] =
-        benchmark::Counter(static_cast<double>(gate_count) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["gates_per_second"] = benchmark::Counter(
+        static_cast<double>(gate_count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_WriteHalvetIR(benchmark::State& state)
@@ -54,9 +53,8 @@ void BM_WriteHalvetIR(benchmark::State& state)
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.counters["gates_per_second"] =
-        benchmark::Counter(static_cast<double>(gate_count) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["gates_per_second"] = benchmark::Counter(
+        static_cast<double>(gate_count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["text_bytes"] = static_cast<double>(bytes);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Core/Noise/Karus.h"
+#include "Core/QuantumCircuit/Boxed.h"
 #include "Core/QuantumCircuit/CBitConditionExpression.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QMeasure.h"
@@ -69,7 +70,8 @@ public:
     std::vector<CBitConditionExpression> branch_exps() const;
     /// Ends the adding of arms.
     void finished_branch();
-    const std::optional<CBitConditionExpression>& while_condition() const { return m_while_condition; }
+    /// The loop condition; nullptr unless this is a loop program.
+    const CBitConditionExpression* while_condition() const { return m_while_condition ? &*m_while_condition : nullptr; }
     int kind() const { return m_kind; }
     /// True for a branch or loop program and for a program holding one.
     bool is_control_flow() const { return m_control_flow; }
@@ -147,8 +149,8 @@ private:
     std::string m_name;
     std::int64_t m_total_time = 0;
     int m_kind = PLAIN_PROG;
-    std::optional<Branch> m_branch;
-    std::optional<CBitConditionExpression> m_while_condition;
+    Boxed<Branch> m_branch;
+    Boxed<CBitConditionExpression> m_while_condition;
     bool m_control_flow = false;
 };
 

@@ -188,7 +188,7 @@ void HalvetIRWriter::write_loop(const QProg& program)
     const auto& body = program.elements();
     if (body.empty())
         return;
-    m_text += "QWHILE " + program.while_condition().value().to_string("c") + "\n";
+    m_text += "QWHILE " + program.while_condition()->to_string("c") + "\n";
     write_program(arm_program<QProg>(body.front()));
     m_text += "QENDWHILE\n";
 }

@@ -78,7 +78,7 @@ QProg QProg::create_branch()
 {
     QProg program;
     program.m_kind = BRANCH_PROG;
-    program.m_branch = Branch{{}, std::unordered_set<size_t>{}};
+    program.m_branch.emplace(Branch{{}, std::unordered_set<size_t>{}});
     program.m_control_flow = true;
     return program;
 }
@@ -87,7 +87,7 @@ QProg QProg::create_while(CBitConditionExpression condition, const QProg& body)
 {
     QProg program;
     program.m_kind = WHILE_PROG;
-    program.m_while_condition = std::move(condition);
+    program.m_while_condition.emplace(std::move(condition));
     program.m_control_flow = true;
     program.m_operations.emplace_back(body);
     return program;

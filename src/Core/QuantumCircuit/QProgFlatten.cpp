@@ -2,6 +2,8 @@
 // into gates, the flattened program, all gates, and the program as a circuit.
 #include "Core/QuantumCircuit/QProg.h"
 
+#include <algorithm>
+
 #include "UnexpectedIndex.h"
 
 namespace Zorvex3 {
@@ -71,10 +73,14 @@ QProg QProg::flatten() const
 {
     QProg result;
     if (is_plain(*this)) {
-        auto operations = flatten_operations();
-        result.m_operations.reserve(operations.size());
-        for (auto& element : operations)
-            result.append(std::move(element));
+        // The same as appending every element in turn, without a second list.
+        result.m_operations = flatten_operations();
+        result.m_control_flow =
+            std::any_of(result.m_operations.begin(), result.m_operations.end(), [](const ProgElement& element) {
+                const auto* program = std::get_if<QProg>(&element);
+                return program != nullptr && program->m_control_flow;
+            });
+        result.mark_caches_stale();
         return result;
     }
     // Branch and loop programs keep their name, conditions and caches; each arm
