@@ -63,6 +63,7 @@ protected:
         return document;
     }
 
+public:
     /// H(0), CNOT(0, 1), both qubits measured: the Bell program.
     static Zorvex3::QProg bell_program(double angle = 0.0)
     {
@@ -75,6 +76,7 @@ protected:
         return prog;
     }
 
+protected:
     CloudStandIn standin;
     std::unique_ptr<Zorvex3::QTavrinService> service;
 };

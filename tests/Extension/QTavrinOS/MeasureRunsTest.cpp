@@ -132,4 +132,19 @@ TEST_F(MeasureRuns, NegativeCountsAreRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(bodies(kRunPath).empty());
 }
 
+TEST_F(MeasureRuns, BackendOneProgramFormSendsTheOneProgramBody)
+{
+    QTavrinOS::QTavrinBackend backend;
+    ASSERT_TRUE(backend.init(standin.base_url(), false));
+    CalcConfig config;
+    config.chip_id = "72";
+    config.ir = bell_program().halvetir(8);
+    std::map<std::string, double> result;
+    EXPECT_EQ(backend.execute_measure_task(config, result), QTavrinOS::ErrorCode::NO_ERROR_FOUND);
+    EXPECT_EQ(result, kBellProbabilities);
+    const auto body = only_body(kRunPath);
+    EXPECT_TRUE((*body)["Configuration"]["isPostProcess"].GetBool());
+    EXPECT_EQ(std::string((*body)["QProg"][0].GetString()), config.ir);
+}
+
 } // namespace
