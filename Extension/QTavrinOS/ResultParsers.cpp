@@ -45,10 +45,10 @@ struct CountValue {
 /// Reads one result text ("key"/"Key" and "value"/"Value" arrays) into `map`.
 /// Nothing is inserted from a text whose pairs are malformed (a key that is
 /// not a string, a value of the wrong kind, fewer values than keys).
-template <typename ValueKind, typename Map> ErrorCode read_result_text(const std::string& text, Map& map)
+template <typename ValueKind, typename Map> ErrorCode read_result_text(const char* text, Map& map)
 {
     JsonMsg::JsonParser parser;
-    if (!parser.load_json(text.c_str())) {
+    if (!parser.load_json(text)) {
         return ErrorCode::JSON_FIELD_ERROR;
     }
     const Value* keys = twin_member(parser, "key", "Key");
@@ -85,7 +85,7 @@ template <typename ValueKind, typename Map> ErrorCode read_result_list(const Val
             return ErrorCode::JSON_FIELD_ERROR;
         }
         Map map;
-        const ErrorCode read = read_result_text<ValueKind>(std::string(text.GetString(), text.GetStringLength()), map);
+        const ErrorCode read = read_result_text<ValueKind>(text.GetString(), map);
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
@@ -189,8 +189,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
     const ErrorCode code = read_reply_code(reply);
     const Value* task_result = reply.member("taskResult");
     if (task_result != nullptr && task_result->IsString()) {
-        const std::string text(task_result->GetString(), task_result->GetStringLength());
-        const ErrorCode read = read_result_text<ProbabilityValue>(text, result);
+        const ErrorCode read = read_result_text<ProbabilityValue>(task_result->GetString(), result);
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
@@ -200,8 +199,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
                 TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
                 return ErrorCode::JSON_FIELD_ERROR;
             }
-            const ErrorCode read =
-                read_result_text<ProbabilityValue>(std::string(text.GetString(), text.GetStringLength()), result);
+            const ErrorCode read = read_result_text<ProbabilityValue>(text.GetString(), result);
             if (read != ErrorCode::NO_ERROR_FOUND) {
                 return read;
             }
