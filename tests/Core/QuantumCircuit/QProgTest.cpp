@@ -63,7 +63,9 @@ TEST(QProg, ClassicalBitsAndMeasurementQueries)
     QProg nested;
     nested << QMeasure(4, 7);
     QProg program;
-    program << QMeasure(0, 3) << QMeasure(2, 1) << nested << QMeasure(0, 3);
+    program << QMeasure(0, 3) << QMeasure(2, 1);
+    EXPECT_EQ(program.cbits_num(), 4U);
+    program << nested << QMeasure(0, 3);
     EXPECT_EQ(program.cbits(), (Qubits{3, 1, 7}));
     EXPECT_EQ(program.cbits_num(), 8U);
     EXPECT_EQ(program.measure_cbits(), (Qubits{1, 3}));
