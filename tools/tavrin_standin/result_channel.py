@@ -7,7 +7,7 @@ little-endian: magic 0x3C2A2A2A (u32), type (u16), 0 (u16), body length N
 
 Per connection the stand-in takes one rule whose "path" is "channel" from the
 rule store (see rules.py); without one it sends the subscribed task's result
-message as a type-2 frame. Rule members:
+message (the task's reply in its last scripted state) as a type-2 frame. Rule members:
   channel   "result" (default): send `frames` after the subscription;
             "silent": read frames, send nothing;
             "close": close the connection right after the subscription;
@@ -186,11 +186,12 @@ class ResultChannel:
 
     def _result_message(self, task_id, spec):
         task = self.app.tasks.get(task_id)
-        message = {"taskId": spec.get("task_id", task_id), "taskState": "3", "errCode": 0, "errInfo": ""}
         if task is not None:
-            message.update(task.final_members)
+            message = task.final_reply()  # a task scripted to fail reports its error here too
         else:
-            message["taskResult"] = json.dumps({"key": ["00", "11"], "value": [0.5, 0.5]}, separators=(",", ":"))
+            message = {"taskId": task_id, "taskState": "3", "errCode": 0, "errInfo": "",
+                       "taskResult": json.dumps({"key": ["00", "11"], "value": [0.5, 0.5]}, separators=(",", ":"))}
+        message["taskId"] = spec.get("task_id", task_id)
         message.update(spec.get("members", {}))
         return json.dumps(message, separators=(",", ":"))
 

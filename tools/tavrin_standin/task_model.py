@@ -108,6 +108,13 @@ class Task:
     def next_reply(self):
         state = self.states[min(self.position, len(self.states) - 1)]
         self.position += 1
+        return self.reply_for(state)
+
+    def final_reply(self):
+        """The reply of the task's last state, without counting a query."""
+        return self.reply_for(self.states[-1])
+
+    def reply_for(self, state):
         reply = {"taskId": self.task_id, "taskState": state, "errCode": 0, "errInfo": "", "taskResult": ""}
         if state == FINISHED:
             reply.update(self.final_members)
