@@ -116,21 +116,26 @@ const char* const kAnyCluster = "any_cluster_backend";
 
 const char* const kMachineError = "QTAVRINOS MACHINE ERROR";
 
-std::uint32_t checked_shot(int shot)
+// A count or index that would wrap on its way into the 32-bit body field is
+// refused, reported under the name of the member that was called.
+
+std::uint32_t checked_shot(int shot, const char* member)
 {
     if (shot < 0) {
-        ZORVEX_THROW(std::invalid_argument, "shot must not be negative, got " << shot);
+        throw reported_error<std::invalid_argument>(__FILE__, __LINE__, member,
+                                                    "shot must not be negative, got " + std::to_string(shot));
     }
     return static_cast<std::uint32_t>(shot);
 }
 
-std::vector<std::uint32_t> checked_qubits(const std::vector<size_t>& qubits)
+std::vector<std::uint32_t> checked_qubits(const std::vector<size_t>& qubits, const char* member)
 {
     std::vector<std::uint32_t> indices;
     indices.reserve(qubits.size());
     for (const size_t qubit : qubits) {
         if (qubit > std::numeric_limits<std::uint32_t>::max()) {
-            ZORVEX_THROW(std::invalid_argument, "qubit index " << qubit << " does not fit in 32 bits");
+            throw reported_error<std::invalid_argument>(
+                __FILE__, __LINE__, member, "qubit index " + std::to_string(qubit) + " does not fit in 32 bits");
         }
         indices.push_back(static_cast<std::uint32_t>(qubit));
     }
@@ -141,7 +146,7 @@ std::vector<std::uint32_t> checked_qubits(const std::vector<size_t>& qubits)
 
 QTavrinService::ProbResult QTavrinService::run_simulator(QProg& prog, int shot)
 {
-    const std::uint32_t shots = checked_shot(shot);
+    const std::uint32_t shots = checked_shot(shot, __func__);
     ProbResult result;
     const ErrorCode code =
         m_tavrin_backend->execute_run_simulator_task(QTavrinOS::program_text(prog), result, kAnyCluster, shots);
@@ -154,7 +159,7 @@ QTavrinService::ProbResult QTavrinService::run_simulator(QProg& prog, int shot)
 
 QTavrinService::ProbResult QTavrinService::run_simulator(QProg& prog, std::vector<size_t> qubits)
 {
-    const std::vector<std::uint32_t> indices = checked_qubits(qubits);
+    const std::vector<std::uint32_t> indices = checked_qubits(qubits, __func__);
     ProbResult result;
     const ErrorCode code =
         m_tavrin_backend->execute_run_simulator_task(QTavrinOS::program_text(prog), indices, result, kAnyCluster);
