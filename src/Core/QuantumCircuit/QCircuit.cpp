@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/NameGenerator.h"
+#include "RemapTables.h"
 #include "UniqueIndexList.h"
 
 namespace Zorvex3 {
@@ -49,15 +50,6 @@ void add_controls_to_element(CircuitElement& element, const std::vector<size_t>&
 void dagger_element(CircuitElement& element)
 {
     std::visit([](auto& operation) { operation.dagger_in_place(); }, element);
-}
-
-/// Replaces every qubit of the list through the image, sorts and drops repeats.
-void remap_cached_list(std::vector<size_t>& list, const std::function<size_t(size_t)>& image)
-{
-    for (auto& qubit : list)
-        qubit = image(qubit);
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 } // namespace
@@ -331,7 +323,7 @@ void QCircuit::remap_through(const QubitImage& image)
     for (auto& run : m_control_runs)
         for (auto& control : run.second)
             control = image(control);
-    remap_cached_list(m_register.m_qubits, image);
+    remap_index_list(m_register.m_qubits, image);
     m_register.m_size = m_register.m_qubits.empty() ? 0 : static_cast<std::int64_t>(m_register.m_qubits.back()) + 1;
     m_register.m_cache_valid = false;
     m_register.m_scanned_ops = 0;
@@ -339,23 +331,11 @@ void QCircuit::remap_through(const QubitImage& image)
 
 QCircuit& QCircuit::remap(const std::vector<int>& new_qubits)
 {
-    auto used = qubits();
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
+    const auto used = sorted_unique(qubits());
     if (!used.empty() && new_qubits.size() < used.size())
         ZORVEX_THROW(std::runtime_error, "remap qubits size error.");
-    if (std::any_of(new_qubits.begin(), new_qubits.end(), [](int q) { return q < 0; }))
-        throw std::invalid_argument(std::string("remap_qubits") + " contains negative values.");
-    auto sorted = new_qubits;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        throw std::invalid_argument(std::string("remap_qubits") + " contains duplicate values.");
-
-    std::vector<size_t> table(used.empty() ? 0 : used.back() + 1);
-    for (size_t q = 0; q < table.size(); ++q)
-        table[q] = q;
-    for (size_t k = 0; k < used.size(); ++k)
-        table[used[k]] = static_cast<size_t>(new_qubits[k]);
+    refuse_bad_entries(new_qubits, "remap_qubits");
+    const auto table = index_table(used.empty() ? 0 : used.back() + 1, used, new_qubits);
     remap_through([&table](size_t q) { return q < table.size() ? table[q] : q; });
     return *this;
 }
@@ -367,16 +347,8 @@ QCircuit& QCircuit::remap(std::initializer_list<int> new_qubits)
 
 QCircuit& QCircuit::remap(const std::map<size_t, size_t>& mapping)
 {
-    std::vector<size_t> targets;
-    for (const auto& entry : mapping) {
-        if (contains(targets, entry.second))
-            throw std::invalid_argument("remap map contains duplicate bits: " + std::to_string(entry.second));
-        targets.push_back(entry.second);
-    }
-    remap_through([&mapping](size_t q) {
-        const auto found = mapping.find(q);
-        return found == mapping.end() ? q : found->second;
-    });
+    refuse_duplicate_targets(mapping);
+    remap_through(image_of(mapping));
     return *this;
 }
 

@@ -7,65 +7,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "RemapTables.h"
+#include "UniqueIndexList.h"
+
 namespace Zorvex3 {
-
-namespace {
-
-void remap_cached_list(std::vector<size_t>& list, const std::function<size_t(size_t)>& image)
-{
-    for (auto& index : list)
-        index = image(index);
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-}
-
-/// Refuses a map that sends two keys to one value; nothing is changed then.
-void refuse_duplicate_targets(const std::map<size_t, size_t>& mapping)
-{
-    std::unordered_set<size_t> targets;
-    for (const auto& entry : mapping)
-        if (!targets.insert(entry.second).second)
-            throw std::invalid_argument("remap map contains duplicate bits: " + std::to_string(entry.second));
-}
-
-std::function<size_t(size_t)> image_of(const std::map<size_t, size_t>& mapping)
-{
-    return [&mapping](size_t index) {
-        const auto found = mapping.find(index);
-        return found == mapping.end() ? index : found->second;
-    };
-}
-
-/// Negative or repeated entries are refused with the list's name.
-void refuse_bad_entries(const std::vector<int>& entries, const std::string& list_name)
-{
-    if (std::any_of(entries.begin(), entries.end(), [](int value) { return value < 0; }))
-        throw std::invalid_argument(list_name + " contains negative values.");
-    auto sorted = entries;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        throw std::invalid_argument(list_name + " contains duplicate values.");
-}
-
-std::vector<size_t> sorted_unique(std::vector<size_t> list)
-{
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    return list;
-}
-
-/// Entry i is new_indices[k] when i is the k-th smallest used index, else i.
-std::vector<size_t> index_table(size_t size, const std::vector<size_t>& used, const std::vector<int>& new_indices)
-{
-    std::vector<size_t> table(size);
-    for (size_t i = 0; i < size; ++i)
-        table[i] = i;
-    for (size_t k = 0; k < used.size(); ++k)
-        table[used[k]] = static_cast<size_t>(new_indices[k]);
-    return table;
-}
-
-} // namespace
 
 void QProg::remap_through(const BitImage& qubit_image, const BitImage& cbit_image)
 {
@@ -96,11 +41,11 @@ void QProg::remap_through(const BitImage& qubit_image, const BitImage& cbit_imag
     if (m_while_condition)
         m_while_condition->remap_bits(cbit_image);
 
-    remap_cached_list(m_register.m_qubits, qubit_image);
+    remap_index_list(m_register.m_qubits, qubit_image);
     m_register.m_size = m_register.m_qubits.empty() ? 0 : static_cast<std::int64_t>(m_register.m_qubits.back()) + 1;
     m_register.m_cache_valid = false;
     m_register.m_scanned_ops = 0;
-    remap_cached_list(m_cbits, cbit_image);
+    remap_index_list(m_cbits, cbit_image);
     m_cbits_valid = false;
 }
 

@@ -2,7 +2,9 @@
 // Appends indices to a first-use-ordered list without repeats, with constant
 // membership tests: the qubit and classical-bit caches of circuits and programs
 // are refreshed over millions of operations.
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -46,5 +48,15 @@ private:
     std::vector<bool> m_dense;
     std::unordered_set<size_t> m_sparse;
 };
+
+/// Moves every index of a cached list through the image, then sorts the list
+/// and drops repeats (two old indices may share an image).
+inline void remap_index_list(std::vector<size_t>& list, const std::function<size_t(size_t)>& image)
+{
+    for (auto& index : list)
+        index = image(index);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
 
 } // namespace Zorvex3
