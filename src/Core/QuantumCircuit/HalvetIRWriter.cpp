@@ -193,12 +193,13 @@ void HalvetIRWriter::write_loop(const QProg& program)
     m_text += "QENDWHILE\n";
 }
 
+// Writes the program as its flattened form reads, walking it in place instead
+// of building the flattened copy: circuits go out as their flattened gates,
+// nested plain programs are spliced in, branch and loop programs keep their
+// blocks. A million-gate program is thus written without a second element list.
 void HalvetIRWriter::write_plain(const QProg& program)
 {
-    // A flattened plain program holds only gates, Kraus nodes, measurements
-    // and branch or loop programs.
-    const QProg flat = program.flatten();
-    for (const auto& element : flat.elements()) {
+    for (const auto& element : program.elements()) {
         if (const auto* gate = std::get_if<QGate>(&element)) {
             write_gate(*gate);
         } else if (const auto* measure = std::get_if<QMeasure>(&element)) {
@@ -207,7 +208,8 @@ void HalvetIRWriter::write_plain(const QProg& program)
             m_text += "// Karus\n";
             write_warning("QProg", "The QProg Node is Karus, it will not be show");
         } else if (const auto* circuit = std::get_if<QCircuit>(&element)) {
-            write_circuit(*circuit);
+            for (const auto& circuit_gate : circuit->gate_operations(false))
+                write_gate(circuit_gate);
         } else {
             write_program(std::get<QProg>(element));
         }
@@ -265,6 +267,8 @@ std::string QCircuit::halvetir(unsigned precision) const
 std::string QProg::ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const
 {
     HalvetIRWriter writer(precision, max_qubit, max_cbit);
+    // About one short line per element; spares most regrowth of a long text.
+    writer.text().reserve(24 * m_operations.size());
     writer.write_program(*this);
     max_qubit = writer.max_qubit();
     max_cbit = writer.max_cbit();
@@ -278,7 +282,8 @@ std::string QProg::halvetir(unsigned precision) const
     const auto body = ir_str(max_qubit, max_cbit, precision);
     auto text = fmt::format("QINIT {}\nCREG {}\n", max_qubit + 1, max_cbit + 1);
     text.reserve(text.size() + body.size());
-    return text + body;
+    text += body;
+    return text;
 }
 
 } // namespace Zorvex3
