@@ -79,6 +79,25 @@ TEST(HalvetIRWriter, ProgramCircuitsAreWrittenAsTheirGates)
                                    "CONTROL q[2]\nDAGGER\nH q[0]\nENDDAGGER\nENDCONTROL\n");
 }
 
+TEST(HalvetIRWriter, NestedPlainProgramsAreSplicedInPlace)
+{
+    QCircuit circuit;
+    circuit << make_gate(CZ, {1, 2});
+    circuit.dagger_in_place();
+    QProg inner;
+    inner << circuit << QMeasure(2, 1);
+    QProg loop_body;
+    loop_body << make_gate(X, {0});
+    QProg program;
+    program << make_gate(H, {0}) << inner << QProg::create_while(CBitConditionExpression({1}), loop_body)
+            << make_gate(Y, {3});
+    const std::string expected = "QINIT 4\nCREG 2\nH q[0]\nDAGGER\nCZ q[1],q[2]\nENDDAGGER\nMEASURE q[2],c[1]\n"
+                                 "QWHILE c[1]\nX q[0]\nQENDWHILE\nY q[3]\n";
+    EXPECT_EQ(program.halvetir(8), expected);
+    // The flattened program reads the same.
+    EXPECT_EQ(program.flatten().halvetir(8), expected);
+}
+
 TEST(HalvetIRWriter, BranchProgram)
 {
     QProg branch = QProg::create_branch();
