@@ -18,13 +18,15 @@ struct Pauses {
     ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
     ms result_getter_poll{2000}; ///< between state queries of the result getters
 
-    /// The values in force: the defaults (with the pauses taken from the
-    /// environment variable TAVRIN_PAUSE_MS when it is set) until `set` is called.
+    /// The values in force: the defaults until `set` is called.
     static const Pauses& get();
     /// Replaces the values; call before any thread that reads them starts.
     static void set(const Pauses& pauses);
     /// Restores the designed defaults.
     static void reset();
+    /// Sets every pause between tries, polls and looks to `pause`; the time
+    /// limits (transfer, receive, heartbeat) keep their values.
+    static void shorten_waits(ms pause);
 };
 
 /// Sleeps for `duration`, resuming for the time that remains when a signal

@@ -10,15 +10,13 @@ import threading
 import time
 import unittest
 
-# Pauses between retries and polls, shortened before the module first reads them.
-os.environ["TAVRIN_PAUSE_MS"] = "5"
-
-import zorvex3  # noqa: E402  (registers the program type the methods take)
-import tavrin_service  # noqa: E402
-from tavrin_standin.harness import StandIn  # noqa: E402
-from test_tavrin_service_methods import INTS, METHOD_TABLE, PROG, PROGS, TEXTS  # noqa: E402
-from tavrin_service import ErrorCode, QTavrinServiceBase  # noqa: E402
-from zorvex3 import CNOT, H, measure  # noqa: E402
+import zorvex3  # registers the program type the methods take
+import tavrin_service
+from shortened_waits import shorten_waits
+from tavrin_standin.harness import StandIn
+from test_tavrin_service_methods import INTS, METHOD_TABLE, PROG, PROGS, TEXTS
+from tavrin_service import ErrorCode, QTavrinServiceBase
+from zorvex3 import CNOT, H, measure
 
 RUN_PATH = "/task/realQuantum/run"
 BELL_TEXT = "QINIT 2\nCREG 2\nH q[0]\nCNOT q[0],q[1]\nMEASURE q[0],c[0]\nMEASURE q[1],c[1]\n"
@@ -39,6 +37,10 @@ def free_port():
 
 def result_text(keys, values):
     return json.dumps({"key": keys, "value": values}, separators=(",", ":"))
+
+
+def setUpModule():
+    shorten_waits()
 
 
 class StandInTestCase(unittest.TestCase):
