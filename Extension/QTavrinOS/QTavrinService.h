@@ -188,7 +188,8 @@ public:
     bool query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result, bool is_save,
                       std::string& file_path);
     /// The getters query every Pauses::result_getter_poll until the task has
-    /// ended; false with the task's (or the failed query's) error code and text.
+    /// ended; false with the task's (or the failed query's) error code and text,
+    /// or, when reading the result throws, with both left as they were.
     bool get_measure_result(const std::string& task_id, std::vector<CountResult>& result,
                             QTavrinOS::ErrorCode& err_code, std::string& err_info);
     bool get_measure_result(const std::string& task_id, std::vector<ProbResult>& result, QTavrinOS::ErrorCode& err_code,

@@ -132,10 +132,10 @@ bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task
         err_info.clear();
         return true;
     } catch (const std::exception& e) {
+        // The caller's code and text stay as they were: only the texts on
+        // standard output and in the log tell what went wrong.
         TAVRIN_LOG(ERROR, "Exception happended: ", e.what());
         std::cout << "Exception happended: " << e.what() << std::flush;
-        err_code = ErrorCode::JSON_FIELD_ERROR;
-        err_info = e.what();
         return false;
     }
 }

@@ -45,6 +45,13 @@ bool write_whole(int fd, const std::string& text)
     return true;
 }
 
+/// A directory text after which the file name follows directly: one that
+/// ends with "/", or a drive name such as "C:".
+bool ends_a_directory_prefix(const std::string& directory)
+{
+    return directory.back() == '/' || (directory.size() == 2 && directory.back() == ':');
+}
+
 } // namespace
 
 std::string task_result_file_name(std::int64_t milliseconds)
@@ -57,8 +64,7 @@ std::string task_result_file_path(const std::string& directory, std::int64_t mil
     if (directory.empty()) {
         return task_result_file_name(milliseconds);
     }
-    const char* separator = directory.back() == '/' ? "" : "/";
-    return directory + separator + task_result_file_name(milliseconds);
+    return directory + (ends_a_directory_prefix(directory) ? "" : "/") + task_result_file_name(milliseconds);
 }
 
 bool save_task_result(std::string& file_path, const std::string& text)

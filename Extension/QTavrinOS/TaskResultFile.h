@@ -10,7 +10,8 @@ namespace QTavrinOS {
 std::string task_result_file_name(std::int64_t milliseconds);
 
 /// `directory` followed by the file name: an empty directory means the working
-/// directory, and a "/" is put between unless the directory ends with one.
+/// directory, and a "/" is put between unless the directory ends with one or
+/// is a drive name of two characters ending with ":".
 /// The name is always the last path component, whatever the directory holds.
 std::string task_result_file_path(const std::string& directory, std::int64_t milliseconds);
 

@@ -151,8 +151,13 @@ TEST_F(ResultPolling, NothingIsSavedForARunningTaskOrAFailedQuery)
 TEST(TaskResultFile, PathEndsInTheMillisecondsWhateverTheDirectory)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "1700000000123.json"},   {"out", "out/1700000000123.json"}, {"out/", "out/1700000000123.json"},
-        {"/", "/1700000000123.json"}, {"C:", "C:/1700000000123.json"},   {"../x.json", "../x.json/1700000000123.json"},
+        {"", "1700000000123.json"},
+        {"out", "out/1700000000123.json"},
+        {"out/", "out/1700000000123.json"},
+        {"/", "/1700000000123.json"},
+        {"C:", "C:1700000000123.json"},
+        {"ab:", "ab:/1700000000123.json"},
+        {"../x.json", "../x.json/1700000000123.json"},
     };
     for (const auto& [directory, path] : cases) {
         EXPECT_EQ(QTavrinOS::task_result_file_path(directory, 1700000000123), path) << directory;
@@ -339,11 +344,14 @@ TEST_F(ResultPolling, TomographyAndExpectationGetters)
     const std::string unreadable =
         service->async_real_chip_expectation(bell_program(), "Z0", {0}, 1000, "72", true, true, true, {}, "");
     value = -1.0;
+    code = ErrorCode::UNDEFINED_ERROR;
+    info = "before";
     EXPECT_FALSE(service->get_expectation_result(unreadable, value, code, info));
     const std::string out = testing::internal::GetCapturedStdout();
+    // The conversion's exception ends the getter without touching the outputs.
     EXPECT_DOUBLE_EQ(value, -1.0);
-    EXPECT_EQ(code, ErrorCode::JSON_FIELD_ERROR);
-    EXPECT_EQ(info, "stod");
+    EXPECT_EQ(code, ErrorCode::UNDEFINED_ERROR);
+    EXPECT_EQ(info, "before");
     EXPECT_NE(out.find("Exception happended: stod"), std::string::npos) << out;
 }
 
