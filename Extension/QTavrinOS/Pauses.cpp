@@ -30,11 +30,17 @@ void Pauses::reset()
     current_pauses() = Pauses{};
 }
 
+Pauses Pauses::with_waits(ms pause) const
+{
+    Pauses shortened = *this;
+    shortened.post_retry = shortened.result_lookup = shortened.state_poll = pause;
+    shortened.send_retry = shortened.result_getter_poll = pause;
+    return shortened;
+}
+
 void Pauses::shorten_waits(ms pause)
 {
-    Pauses& pauses = current_pauses();
-    pauses.post_retry = pauses.result_lookup = pauses.state_poll = pause;
-    pauses.send_retry = pauses.result_getter_poll = pause;
+    set(get().with_waits(pause));
 }
 
 void pause_for(std::chrono::milliseconds duration)

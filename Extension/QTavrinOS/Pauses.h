@@ -24,8 +24,10 @@ struct Pauses {
     static void set(const Pauses& pauses);
     /// Restores the designed defaults.
     static void reset();
-    /// Sets every pause between tries, polls and looks to `pause`; the time
-    /// limits (transfer, receive, heartbeat) keep their values.
+    /// A copy with every pause between tries, polls and looks set to `pause`;
+    /// the time limits (transfer, receive, heartbeat) keep their values.
+    Pauses with_waits(ms pause) const;
+    /// Puts the values in force with their waits set to `pause`.
     static void shorten_waits(ms pause);
 };
 

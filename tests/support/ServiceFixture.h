@@ -11,11 +11,11 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/UrlOverrideFile.h"
 #include "support/CloudStandIn.h"
+#include "support/ShortPauses.h"
 
 namespace tavrin_test {
 
@@ -24,18 +24,11 @@ protected:
     void SetUp() override
     {
         QTavrinOS::UrlOverrideFile::set_path("/nonexistent/facade-tests/sysinfo");
-        QTavrinOS::Pauses pauses;
-        pauses.post_retry = std::chrono::milliseconds(1);
-        pauses.state_poll = std::chrono::milliseconds(1);
-        pauses.result_lookup = std::chrono::milliseconds(1);
-        pauses.result_getter_poll = std::chrono::milliseconds(1);
-        QTavrinOS::Pauses::set(pauses);
         service = std::make_unique<Zorvex3::QTavrinService>(standin.base_url(), false, "facade-test-key");
     }
     void TearDown() override
     {
         service.reset();
-        QTavrinOS::Pauses::reset();
         QTavrinOS::UrlOverrideFile::reset_path();
         QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
     }
@@ -77,6 +70,7 @@ public:
     }
 
 protected:
+    ScopedPauses scoped_pauses;
     CloudStandIn standin;
     std::unique_ptr<Zorvex3::QTavrinService> service;
 };

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "support/CloudStandIn.h"
+#include "support/ShortPauses.h"
 
 namespace {
 
@@ -20,14 +20,7 @@ using QTavrinOS::QTavrinBackend;
 /// pause of the client shortened.
 class CallbackTasks : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        QTavrinOS::Pauses pauses;
-        pauses.post_retry = pauses.result_lookup = pauses.state_poll = std::chrono::milliseconds(1);
-        QTavrinOS::Pauses::set(pauses);
-        ASSERT_TRUE(backend.init(standin.base_url(), false));
-    }
-    void TearDown() override { QTavrinOS::Pauses::reset(); }
+    void SetUp() override { ASSERT_TRUE(backend.init(standin.base_url(), false)); }
 
     /// Every submission to "/task/run" gets the same task id, so that the
     /// result message of a synchronous run reaches callbacks filed before it.
@@ -36,6 +29,7 @@ protected:
         standin.script(R"([{"path":"/task/run","task":{"task_id":")" + task_id + R"("}}])");
     }
 
+    tavrin_test::ScopedPauses scoped_pauses;
     tavrin_test::CloudStandIn standin;
     QTavrinBackend backend;
 };

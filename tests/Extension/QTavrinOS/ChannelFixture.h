@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in fixture with the result channel's pauses shortened too, and
-// the frames the stand-in's channel received.
+// The stand-in fixture with the result channel's receive time-out shortened
+// too, and the frames the stand-in's channel received.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -25,13 +25,9 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        QTavrinOS::Pauses pauses = QTavrinOS::Pauses::get();
+        // A silent channel ends the wait in a fraction of a second.
+        QTavrinOS::Pauses pauses = stand_in_pauses();
         pauses.receive_timeout = std::chrono::milliseconds(300);
-        pauses.heartbeat_tick = std::chrono::milliseconds(1);
-        pauses.heartbeat_stop = std::chrono::milliseconds(1);
-        pauses.send_retry = std::chrono::milliseconds(1);
-        pauses.result_lookup = std::chrono::milliseconds(5);
-        pauses.state_poll = std::chrono::milliseconds(1);
         QTavrinOS::Pauses::set(pauses);
     }
 

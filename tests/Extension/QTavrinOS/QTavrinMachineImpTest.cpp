@@ -160,14 +160,11 @@ TEST_F(CurlPost, ATransferFailureGivesLibcurlsErrorText)
 
 TEST_F(CurlPost, TheTransferTimeLimitEndsASlowExchange)
 {
-    auto pauses = QTavrinOS::Pauses::get();
-    const auto saved = pauses;
+    auto pauses = stand_in_pauses();
     pauses.transfer_timeout = std::chrono::milliseconds(200);
     QTavrinOS::Pauses::set(pauses);
     standin().script(R"([{"path":"/slow","delay_ms":1500}])");
     std::string reply;
-    const bool posted = client.curl_post(url("/slow"), "{}", reply);
-    QTavrinOS::Pauses::set(saved);
-    EXPECT_FALSE(posted);
+    EXPECT_FALSE(client.curl_post(url("/slow"), "{}", reply));
     EXPECT_NE(reply.find("imeout"), std::string::npos) << reply;
 }

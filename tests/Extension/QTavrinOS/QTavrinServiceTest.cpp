@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/UrlOverrideFile.h"
 #include "support/ServiceFixture.h"
+#include "support/ShortPauses.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -21,8 +21,8 @@ using Zorvex3::QTavrinService;
 // Nothing listens on port 1 of the loopback address: every post is refused at once.
 const char* const kNobodyListens = "http://127.0.0.1:1";
 
-/// Points the override file into a private directory and makes failed posts
-/// retry without pausing; both are restored afterwards.
+/// Points the override file into a private directory and shortens the pauses
+/// between failed posts; both are restored afterwards.
 class ServiceStartUp : public testing::Test {
 protected:
     void SetUp() override
@@ -30,20 +30,17 @@ protected:
         char pattern[] = "/tmp/facade_startup_XXXXXX";
         m_dir = mkdtemp(pattern);
         UrlOverrideFile::set_path(m_dir + "/sysinfo");
-        QTavrinOS::Pauses pauses;
-        pauses.post_retry = std::chrono::milliseconds(0);
-        QTavrinOS::Pauses::set(pauses);
     }
     void TearDown() override
     {
         std::remove(UrlOverrideFile::path().c_str());
         rmdir(m_dir.c_str());
         UrlOverrideFile::reset_path();
-        QTavrinOS::Pauses::reset();
         QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
     }
     void write_override(const std::string& content) { std::ofstream(UrlOverrideFile::path()) << content; }
 
+    tavrin_test::ScopedPauses m_pauses;
     std::string m_dir;
 };
 

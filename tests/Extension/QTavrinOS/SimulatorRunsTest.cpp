@@ -7,6 +7,7 @@
 
 #include "QTavrinOS/QTavrinBackend.h"
 #include "support/ServiceFixture.h"
+#include "support/ShortPauses.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -143,10 +144,8 @@ TEST_F(SimulatorRuns, BackendNoisyRunAndExpectation)
 TEST(SimulatorRunsOffline, UninitialisedClientThrowsAndSendsNothing)
 {
     QTavrinOS::UrlOverrideFile::set_path("/nonexistent/simulator-runs/sysinfo");
-    QTavrinOS::Pauses pauses;
-    pauses.post_retry = std::chrono::milliseconds(0);
-    QTavrinOS::Pauses::set(pauses);
     {
+        const tavrin_test::ScopedPauses short_waits;
         // No host: the client never initialises (and the log-in fails at once).
         Zorvex3::QTavrinService service("http://:8080", false, "key");
         Zorvex3::QProg prog;
@@ -156,7 +155,6 @@ TEST(SimulatorRunsOffline, UninitialisedClientThrowsAndSendsNothing)
         EXPECT_EQ(failure_of([&] { service.partial_amplitude_pmeasure(prog, {"0"}); }).first,
                   "QTAVRINOS MACHINE ERROR");
     }
-    QTavrinOS::Pauses::reset();
     QTavrinOS::UrlOverrideFile::reset_path();
 
     QTavrinBackend backend;

@@ -9,28 +9,17 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "support/CloudStandIn.h"
+#include "support/ShortPauses.h"
 
 namespace tavrin_test {
 
 class StandInFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standin = std::make_unique<CloudStandIn>();
-        QTavrinOS::Pauses pauses;
-        pauses.post_retry = std::chrono::milliseconds(1);
-        pauses.transfer_timeout = std::chrono::milliseconds(5000);
-        QTavrinOS::Pauses::set(pauses);
-    }
-    static void TearDownTestSuite()
-    {
-        s_standin.reset();
-        QTavrinOS::Pauses::reset();
-    }
+    static void SetUpTestSuite() { s_standin = std::make_unique<CloudStandIn>(); }
+    static void TearDownTestSuite() { s_standin.reset(); }
     void SetUp() override
     {
         s_standin->reset();
@@ -50,6 +39,15 @@ protected:
         return texts;
     }
 
+    /// A stand-in that hangs fails the test in seconds, not after the designed 30.
+    static QTavrinOS::Pauses stand_in_pauses()
+    {
+        QTavrinOS::Pauses pauses = short_pauses();
+        pauses.transfer_timeout = std::chrono::milliseconds(5000);
+        return pauses;
+    }
+
+    ScopedPauses scoped_pauses{stand_in_pauses()};
     QTavrinOS::QTavrinMachineImp client;
 
 private:
