@@ -29,19 +29,16 @@ ErrorCode QTavrinMachineImp::submit_once(const std::string& url, const std::stri
 
     JsonMsg::JsonParser parser;
     parser.load_json(reply.c_str());
-    if (!parser.is_object()) {
+    const std::string id = parser.get_string("taskId");
+    if (id.empty()) {
+        // Without a task id nothing was submitted, whatever "errCode" says.
         return ErrorCode::JSON_FIELD_ERROR;
     }
-    // A service that reports an error has not accepted the task, even when
-    // its reply names one.
+    // A task the service reports as failed is no success, even with an id.
     int code = 0;
     parser._get_member("errCode", code);
     if (code != 0) {
         return error_code_from_int(code);
-    }
-    const std::string id = parser.get_string("taskId");
-    if (!parser.has_member_string("taskId") || id.empty()) {
-        return ErrorCode::JSON_FIELD_ERROR;
     }
     task_id = id;
     return ErrorCode::NO_ERROR_FOUND;

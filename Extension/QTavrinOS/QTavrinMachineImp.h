@@ -96,8 +96,9 @@ public:
 
     // --- asynchronous submission ---------------------------------------------
 
-    /// One post; the task id on success. A reply whose "errCode" is not 0
-    /// yields that code even when it carries a task id.
+    /// One post; the task id on success. JSON_FIELD_ERROR for a reply
+    /// without a non-empty "taskId" text; a reply with one whose "errCode" is
+    /// not 0 yields that code.
     ErrorCode asynchronous_execute(const std::string& url, const std::string& body, std::string& task_id);
     ErrorCode asynchronous_execute_vec(const std::string& url, const std::string& body, std::string& task_id);
     /// The task id, or an empty text when the submission failed.

@@ -62,7 +62,9 @@ TEST_F(AsyncSubmission, RepliesWithoutAnAcceptedTaskIdFail)
     const Case cases[] = {
         {R"("reply":{"taskId":""})", 3},
         {R"("reply":{"taskId":5})", 3},
-        {R"("reply":{"errCode":33,"errInfo":"bad"})", 33},
+        // without a task id the service's code is not passed on
+        {R"("reply":{"errCode":33,"errInfo":"bad"})", 3},
+        {R"("reply":{"errCode":33,"taskId":""})", 3},
         // a task id does not make a reported error a success
         {R"("reply":{"taskId":"t-1","errCode":7})", 7},
         {R"("status":502,"raw":true,"reply":"<html>bad gateway</html>")", 3},
