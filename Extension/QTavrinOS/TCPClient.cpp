@@ -167,6 +167,7 @@ int TCPClient::full_recv(Socket_t sock, std::vector<char>& frame, int flags)
     uint32_t body_length = 0;
     frame.resize(kFrameOverhead);
     std::size_t wanted = kFrameOverhead;
+    m_recv_errno = 0;
     for (;;) {
         const ssize_t count = ::recv(sock, frame.data() + received, wanted, flags);
         if (count < 0 && errno == EINTR) {
@@ -233,7 +234,8 @@ bool TCPClient::wait_recv_task_result(std::string& result, const std::string& ta
                 // The stream cannot be re-synchronised behind a frame that was not read.
                 return false;
             }
-            if (length < 0) {
+            if (length < 1) {
+                // No frame, or one without a body: neither can carry the result.
                 TAVRIN_LOG(ERROR, "Error: On recv failed: ", m_recv_errno);
                 if (m_recv_errno != EAGAIN && m_recv_errno != EWOULDBLOCK) {
                     TAVRIN_LOG(ERROR, "Error: Stop recv result !!!");

@@ -47,8 +47,9 @@ public:
 
     /// Receives frames until the result frame of `task_id` arrives: its body is
     /// appended to `result`, the result is acknowledged and true returned.
-    /// False on a closed or silent peer, another task's result, a status that
-    /// is not a number, an unknown message type or an oversized frame.
+    /// False on a closed or silent peer, a frame without a body, another
+    /// task's result, a status that is not a number, an unknown message type
+    /// or an oversized frame.
     bool wait_recv_task_result(std::string& result, const std::string& task_id);
 
     /// Acknowledges the result frame with the task id.
@@ -72,7 +73,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::string m_status;
     std::vector<char> m_recv_buf; ///< grows to the largest frame received
-    int m_recv_errno = 0;         ///< errno of the receive that ended the last frame, 0 for a closed peer
+    int m_recv_errno = 0;         ///< errno of the receive that failed the last frame, else 0
 };
 
 } // namespace Zorvex3

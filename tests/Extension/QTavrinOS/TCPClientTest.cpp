@@ -75,23 +75,44 @@ TEST_F(TcpResultChannel, WaitsThatEndWithoutAResult)
     struct Case {
         const char* what;
         const char* rule;
+        const char* logged;     // a line the wait logs
+        const char* not_logged; // a line it must not log, or nullptr
     };
     const Case cases[] = {
-        {"status 4, then silence", R"({"path": "channel", "frames": [{"type": 1, "body": "4"}]})"},
-        {"silent peer", R"({"path": "channel", "channel": "silent"})"},
-        {"peer closes after the subscription", R"({"path": "channel", "channel": "close"})"},
-        {"unknown message type", R"({"path": "channel", "frames": [{"type": 7, "body": "x"}]})"},
-        {"status that is not a number", R"({"path": "channel", "frames": [{"type": 1, "body": "abc"}]})"},
-        {"result of another task", R"({"path": "channel", "frames": [{"type": 2, "task_id": "other"}]})"},
+        // the receive time-out is errno 11 (EAGAIN), not a broken stream
+        {"status 4, then silence", R"({"path": "channel", "frames": [{"type": 1, "body": "4"}]})",
+         "Error: the status for task t-3 is 4", "Error: Stop recv result !!!"},
+        {"silent peer", R"({"path": "channel", "channel": "silent"})", "Error: On recv failed: 11",
+         "Error: Stop recv result !!!"},
+        {"peer closes after the subscription", R"({"path": "channel", "channel": "close"})",
+         "Error: Stop recv result !!!", nullptr},
+        {"result frame without a body", R"({"path": "channel", "frames": [{"type": 2, "body": ""}]})",
+         "Error: Stop recv result !!!", nullptr},
+        {"unknown message type", R"({"path": "channel", "frames": [{"type": 7, "body": "x"}]})",
+         "Error: Undef msg type:7", nullptr},
+        {"status that is not a number", R"({"path": "channel", "frames": [{"type": 1, "body": "abc"}]})",
+         "Error: unknow error on recv task-result.", nullptr},
+        {"result of another task", R"({"path": "channel", "frames": [{"type": 2, "task_id": "other"}]})",
+         "Wrong taskId: other", nullptr},
         // A declared length beyond the receive buffer is refused before anything is allocated.
-        {"oversized frame", R"({"path": "channel", "frames": [{"type": 2, "body": "{}", "length": 4294967295}]})"},
+        {"oversized frame", R"({"path": "channel", "frames": [{"type": 2, "body": "{}", "length": 4294967295}]})",
+         "exceeds the receive buffer", nullptr},
     };
     for (const auto& c : cases) {
         standin().reset();
         standin().script(std::string("[") + c.rule + "]");
         std::string result;
-        EXPECT_FALSE(wait_for("t-3", result)) << c.what;
+        QTavrinOS::QTavrinLog::get_instance().set_log_on(true);
+        testing::internal::CaptureStdout();
+        const bool received = wait_for("t-3", result);
+        const std::string log = testing::internal::GetCapturedStdout();
+        QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
+        EXPECT_FALSE(received) << c.what;
         EXPECT_EQ(result, "") << c.what;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ":\n" << log;
+        if (c.not_logged != nullptr) {
+            EXPECT_EQ(log.find(c.not_logged), std::string::npos) << c.what << ":\n" << log;
+        }
         for (const auto& frame : channel_frames()) {
             EXPECT_NE(frame.type, 4) << c.what << ": nothing may be acknowledged";
         }
