@@ -1,8 +1,9 @@
 #pragma once
-// An optional value kept on the heap and copied deeply with its owner. Programs
-// keep their rarely present parts (branch conditions, the loop condition) in
-// boxes, so that every element of a program list stays small: a program of a
-// million gates holds a million elements sized by the largest alternative.
+// An optional value kept on the heap and copied deeply with its owner. Circuits
+// and programs keep their rarely present or rarely touched parts (branch
+// conditions, the loop condition, the qubit cache) in boxes, so that every
+// element of a program list stays small: a program of a million gates holds a
+// million elements sized by the largest alternative.
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,7 @@ namespace Zorvex3 {
 template <typename T> class Boxed {
 public:
     Boxed() = default;
+    explicit Boxed(T value) : m_value(std::make_unique<T>(std::move(value))) {}
     Boxed(const Boxed& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
     Boxed(Boxed&& other) noexcept = default;
     Boxed& operator=(const Boxed& other)

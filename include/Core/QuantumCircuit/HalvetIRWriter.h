@@ -28,8 +28,15 @@ public:
     std::string& text() { return m_text; }
 
 private:
+    /// "q[i]" or "c[i]".
+    void write_index(char register_letter, size_t index);
     void write_qubits(const std::vector<size_t>& qubits);
     void write_parameters(const std::vector<double>& parameters);
+    /// Fixed-point with m_precision decimals.
+    void write_fixed(double value);
+    /// The gate's name as program text names it ("CR" for CP, "RPhi" for
+    /// RPHI), followed by one blank.
+    void write_name_field(GateType kind);
     void write_circuit_elements(const QCircuit& circuit, bool in_original_order);
     void write_branch(const QProg& program);
     void write_loop(const QProg& program);

@@ -22,6 +22,7 @@
 
 #include <Eigen/Dense>
 
+#include "Core/QuantumCircuit/Boxed.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Core/QuantumCircuit/QuantumRegister.h"
 
@@ -146,8 +147,11 @@ private:
     void remap_through(const QubitImage& image);
     bool has_runs() const { return !m_control_runs.empty() || !m_dagger_runs.empty(); }
 
+    /// The qubit cache, boxed; a moved-from circuit gets a fresh one on first use.
+    QuantumRegister& register_part() const;
+
     std::vector<DaggerRun> m_dagger_runs;
-    mutable QuantumRegister m_register;
+    mutable Boxed<QuantumRegister> m_register;
     std::string m_name;
     std::vector<ControlRun> m_control_runs;
     std::vector<CircuitElement> m_operations;

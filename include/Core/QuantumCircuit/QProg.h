@@ -142,16 +142,21 @@ private:
     void append_flatten_operations_to(std::vector<ProgElement>& out) const;
     void remap_through(const BitImage& qubit_image, const BitImage& cbit_image);
 
-    mutable QuantumRegister m_register;
+    /// The qubit cache, boxed; a moved-from program gets a fresh one on first use.
+    QuantumRegister& register_part() const;
+
+    // The flags sit together so that a program, and so every program element,
+    // stays small.
+    mutable Boxed<QuantumRegister> m_register;
     mutable std::vector<size_t> m_cbits;
-    mutable bool m_cbits_valid = false;
     std::vector<ProgElement> m_operations;
     std::string m_name;
     std::int64_t m_total_time = 0;
     int m_kind = PLAIN_PROG;
+    mutable bool m_cbits_valid = false;
+    bool m_control_flow = false;
     Boxed<Branch> m_branch;
     Boxed<CBitConditionExpression> m_while_condition;
-    bool m_control_flow = false;
 };
 
 /// One operation of a layer: one program element (a gate, circuit,

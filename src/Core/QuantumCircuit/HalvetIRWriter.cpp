@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/HalvetIRWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -13,19 +14,6 @@
 namespace Zorvex3 {
 
 namespace {
-
-/// The gate's name as program text names it, followed by one blank.
-std::string name_field(const QGate& gate)
-{
-    switch (gate.gate_type()) {
-    case CP:
-        return "CR ";
-    case RPHI:
-        return "RPhi ";
-    default:
-        return gate.name() + ' ';
-    }
-}
 
 /// How a circuit's runs read as text blocks: the controls that apply to every
 /// operation and whether every operation is daggered. None when the runs treat
@@ -68,12 +56,26 @@ std::optional<WholeCircuitRuns> whole_circuit_runs(const QCircuit& circuit)
 
 } // namespace
 
+// Numbers go straight from std::to_chars into the text: a cloud task carries
+// programs of millions of gates, and a formatting call per number would
+// dominate the writing. Fixed notation with a precision rounds exactly, as
+// "{:.{}f}" does.
+void HalvetIRWriter::write_index(char register_letter, size_t index)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    m_text += register_letter;
+    m_text += '[';
+    m_text.append(digits, end);
+    m_text += ']';
+}
+
 void HalvetIRWriter::write_qubits(const std::vector<size_t>& qubits)
 {
     for (size_t i = 0; i < qubits.size(); ++i) {
         if (i > 0)
             m_text += ',';
-        fmt::format_to(std::back_inserter(m_text), "q[{}]", qubits[i]);
+        write_index('q', qubits[i]);
         m_max_qubit = std::max(m_max_qubit, qubits[i]);
     }
 }
@@ -84,15 +86,31 @@ void HalvetIRWriter::write_parameters(const std::vector<double>& parameters)
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (i > 0)
             m_text += ',';
-        fmt::format_to(std::back_inserter(m_text), "{:.{}f}", parameters[i], m_precision);
+        write_fixed(parameters[i]);
     }
     m_text += ')';
 }
 
+void HalvetIRWriter::write_fixed(double value)
+{
+    constexpr unsigned widest_fast_precision = 64;
+    if (m_precision <= widest_fast_precision) {
+        char digits[128];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed,
+                                           static_cast<int>(m_precision));
+        if (written.ec == std::errc()) {
+            m_text.append(digits, written.ptr);
+            return;
+        }
+    }
+    // Huge values or precisions: more digits than the buffer holds.
+    fmt::format_to(std::back_inserter(m_text), "{:.{}f}", value, m_precision);
+}
+
 void HalvetIRWriter::write_gate(const QGate& gate)
 {
-    const auto controls = gate.control_qubits();
-    const bool dagger = gate.is_dagger();
+    const auto& controls = gate.m_controls;
+    const bool dagger = gate.m_is_dagger;
     if (!controls.empty()) {
         m_text += "CONTROL ";
         write_qubits(controls);
@@ -100,11 +118,10 @@ void HalvetIRWriter::write_gate(const QGate& gate)
     }
     if (dagger)
         m_text += "DAGGER\n";
-    m_text += name_field(gate);
-    write_qubits(gate.target_qubits());
-    const auto parameters = gate.parameters();
-    if (!parameters.empty())
-        write_parameters(parameters);
+    write_name_field(gate.m_type);
+    write_qubits(gate.m_targets);
+    if (!gate.m_params.empty())
+        write_parameters(gate.m_params);
     m_text += '\n';
     if (dagger)
         m_text += "ENDDAGGER\n";
@@ -112,11 +129,30 @@ void HalvetIRWriter::write_gate(const QGate& gate)
         m_text += "ENDCONTROL\n";
 }
 
+void HalvetIRWriter::write_name_field(GateType kind)
+{
+    switch (kind) {
+    case CP:
+        m_text += "CR ";
+        break;
+    case RPHI:
+        m_text += "RPhi ";
+        break;
+    default:
+        m_text += gate_type_to_name.at(kind);
+        m_text += ' ';
+    }
+}
+
 void HalvetIRWriter::write_measure(const QMeasure& measure)
 {
     const size_t qubit = measure.get_qubit();
     const size_t cbit = measure.get_cbit().m_index;
-    fmt::format_to(std::back_inserter(m_text), "MEASURE q[{}],c[{}]\n", qubit, cbit);
+    m_text += "MEASURE ";
+    write_index('q', qubit);
+    m_text += ',';
+    write_index('c', cbit);
+    m_text += '\n';
     m_max_qubit = std::max(m_max_qubit, qubit);
     m_max_cbit = std::max(m_max_cbit, cbit);
 }
@@ -267,8 +303,9 @@ std::string QCircuit::halvetir(unsigned precision) const
 std::string QProg::ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const
 {
     HalvetIRWriter writer(precision, max_qubit, max_cbit);
-    // About one short line per element; spares most regrowth of a long text.
-    writer.text().reserve(24 * m_operations.size());
+    // About one short line per element, and room for the header lines; spares
+    // most regrowth of a long text.
+    writer.text().reserve(24 * m_operations.size() + 64);
     writer.write_program(*this);
     max_qubit = writer.max_qubit();
     max_cbit = writer.max_cbit();
@@ -279,10 +316,10 @@ std::string QProg::halvetir(unsigned precision) const
 {
     size_t max_qubit = 0;
     size_t max_cbit = 0;
-    const auto body = ir_str(max_qubit, max_cbit, precision);
-    auto text = fmt::format("QINIT {}\nCREG {}\n", max_qubit + 1, max_cbit + 1);
-    text.reserve(text.size() + body.size());
-    text += body;
+    auto text = ir_str(max_qubit, max_cbit, precision);
+    // The header needs the highest indices, known only once the body is
+    // written; it goes in front of the body in place rather than into a copy.
+    text.insert(0, fmt::format("QINIT {}\nCREG {}\n", max_qubit + 1, max_cbit + 1));
     return text;
 }
 

@@ -56,12 +56,12 @@ void dagger_element(CircuitElement& element)
 
 // ---------------------------------------------------------------- construction
 
-QCircuit::QCircuit() : m_register(), m_name(NameGenerator::get_unique_name("QCircuit")) {}
+QCircuit::QCircuit() : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QCircuit")) {}
 
 QCircuit::QCircuit(size_t n) : QCircuit()
 {
     m_operations.reserve(100 * n);
-    m_register = QuantumRegister(static_cast<int>(n), "", {});
+    *m_register = QuantumRegister(static_cast<int>(n), "", {});
 }
 
 QCircuit::QCircuit(const QCircuit& other) = default;
@@ -74,7 +74,7 @@ QCircuit& QCircuit::operator<<(QGate gate)
 {
     drop_runs_beyond_end();
     m_operations.emplace_back(std::move(gate));
-    m_register.m_cache_valid = false;
+    register_part().m_cache_valid = false;
     return *this;
 }
 
@@ -82,7 +82,7 @@ QCircuit& QCircuit::operator<<(QCircuit circuit)
 {
     drop_runs_beyond_end();
     m_operations.emplace_back(std::move(circuit));
-    m_register.m_cache_valid = false;
+    register_part().m_cache_valid = false;
     return *this;
 }
 
@@ -174,7 +174,7 @@ void QCircuit::settle_partial_control_runs()
             add_controls_to_element(m_operations[i], run.second);
     }
     m_control_runs.erase(std::remove_if(m_control_runs.begin(), m_control_runs.end(), partial), m_control_runs.end());
-    m_register.m_cache_valid = false;
+    register_part().m_cache_valid = false;
 }
 
 QCircuit& QCircuit::set_dagger(bool dagger)
@@ -204,6 +204,13 @@ bool QCircuit::is_dagger(const size_t& position) const
 
 // ---------------------------------------------------------------- operations and qubits
 
+QuantumRegister& QCircuit::register_part() const
+{
+    if (!m_register)
+        m_register.emplace();
+    return *m_register;
+}
+
 void QCircuit::clear()
 {
     m_operations.clear();
@@ -211,10 +218,10 @@ void QCircuit::clear()
 
 void QCircuit::update_qubits_cache() const
 {
-    if (m_register.m_cache_valid)
+    if (register_part().m_cache_valid)
         return;
-    UniqueIndexList cached(m_register.m_qubits);
-    auto highest = m_register.m_size;
+    UniqueIndexList cached(register_part().m_qubits);
+    auto highest = register_part().m_size;
     const auto add = [&](const std::vector<size_t>& list) {
         for (const auto qubit : list)
             if (cached.add(qubit))
@@ -228,22 +235,22 @@ void QCircuit::update_qubits_cache() const
             },
             operation);
     }
-    m_register.m_size = highest;
-    m_register.m_cache_valid = true;
+    register_part().m_size = highest;
+    register_part().m_cache_valid = true;
 }
 
 std::vector<size_t> QCircuit::qubits() const
 {
     update_qubits_cache();
     auto result = control_qubits();
-    result.insert(result.end(), m_register.m_qubits.begin(), m_register.m_qubits.end());
+    result.insert(result.end(), register_part().m_qubits.begin(), register_part().m_qubits.end());
     return result;
 }
 
 std::vector<size_t> QCircuit::target_qubits() const
 {
     update_qubits_cache();
-    return m_register.m_qubits;
+    return register_part().m_qubits;
 }
 
 // ---------------------------------------------------------------- flattening
@@ -323,10 +330,11 @@ void QCircuit::remap_through(const QubitImage& image)
     for (auto& run : m_control_runs)
         for (auto& control : run.second)
             control = image(control);
-    remap_index_list(m_register.m_qubits, image);
-    m_register.m_size = m_register.m_qubits.empty() ? 0 : static_cast<std::int64_t>(m_register.m_qubits.back()) + 1;
-    m_register.m_cache_valid = false;
-    m_register.m_scanned_ops = 0;
+    remap_index_list(register_part().m_qubits, image);
+    register_part().m_size =
+        register_part().m_qubits.empty() ? 0 : static_cast<std::int64_t>(register_part().m_qubits.back()) + 1;
+    register_part().m_cache_valid = false;
+    register_part().m_scanned_ops = 0;
 }
 
 QCircuit& QCircuit::remap(const std::vector<int>& new_qubits)

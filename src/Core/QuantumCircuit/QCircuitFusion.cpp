@@ -17,7 +17,7 @@ void HCircuitFusion::fusion(QProg& program)
     program.m_operations = std::move(gates);
     program.mark_caches_stale();
     // The element list was replaced, so the next refresh scans it from the start.
-    program.m_register.m_scanned_ops = 0;
+    program.register_part().m_scanned_ops = 0;
 }
 
 void HCircuitFusion::fusion(QCircuit& circuit)

@@ -11,17 +11,17 @@ namespace Zorvex3 {
 
 // ---------------------------------------------------------------- construction
 
-QProg::QProg() : m_register(), m_name(NameGenerator::get_unique_name("QProg"))
+QProg::QProg() : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
     m_operations.reserve(2000);
 }
 
-QProg::QProg(size_t n) : m_register(), m_name(NameGenerator::get_unique_name("QProg"))
+QProg::QProg(size_t n) : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
-    m_register = QuantumRegister(static_cast<int>(n), "", {});
+    *m_register = QuantumRegister(static_cast<int>(n), "", {});
 }
 
-QProg::QProg(const QCircuit& circuit) : m_register(), m_name(NameGenerator::get_unique_name("QProg"))
+QProg::QProg(const QCircuit& circuit) : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
     m_operations.emplace_back(circuit);
 }
@@ -34,7 +34,7 @@ QProg::~QProg() = default;
 
 void QProg::mark_caches_stale()
 {
-    m_register.m_cache_valid = false;
+    register_part().m_cache_valid = false;
     m_cbits_valid = false;
 }
 
@@ -47,24 +47,34 @@ QProg& QProg::append(ProgElement element)
     return *this;
 }
 
+// The element is built in place: a second move of a program-sized element
+// per append is measurable on programs of millions of gates.
 QProg& QProg::operator<<(QGate gate)
 {
-    return append(std::move(gate));
+    m_operations.emplace_back(std::move(gate));
+    mark_caches_stale();
+    return *this;
 }
 
 QProg& QProg::operator<<(QCircuit circuit)
 {
-    return append(std::move(circuit));
+    m_operations.emplace_back(std::move(circuit));
+    mark_caches_stale();
+    return *this;
 }
 
 QProg& QProg::operator<<(Karus karus)
 {
-    return append(std::move(karus));
+    m_operations.emplace_back(std::move(karus));
+    mark_caches_stale();
+    return *this;
 }
 
 QProg& QProg::operator<<(QMeasure measure)
 {
-    return append(std::move(measure));
+    m_operations.emplace_back(std::move(measure));
+    mark_caches_stale();
+    return *this;
 }
 
 QProg& QProg::operator<<(QProg program)
@@ -129,6 +139,13 @@ void QProg::finished_branch()
 
 // ---------------------------------------------------------------- caches
 
+QuantumRegister& QProg::register_part() const
+{
+    if (!m_register)
+        m_register.emplace();
+    return *m_register;
+}
+
 namespace {
 
 std::vector<size_t> element_qubits(const ProgElement& element)
@@ -140,30 +157,30 @@ std::vector<size_t> element_qubits(const ProgElement& element)
 
 void QProg::update_qubits_cache() const
 {
-    if (m_register.m_cache_valid)
+    if (register_part().m_cache_valid)
         return;
-    UniqueIndexList cached(m_register.m_qubits);
-    auto highest = m_register.m_size;
-    for (size_t i = m_register.m_scanned_ops; i < m_operations.size(); ++i) {
+    UniqueIndexList cached(register_part().m_qubits);
+    auto highest = register_part().m_size;
+    for (size_t i = register_part().m_scanned_ops; i < m_operations.size(); ++i) {
         for (const auto qubit : element_qubits(m_operations[i]))
             if (cached.add(qubit))
                 highest = std::max<std::int64_t>(highest, static_cast<std::int64_t>(qubit) + 1);
     }
-    m_register.m_size = highest;
-    m_register.m_cache_valid = true;
-    m_register.m_scanned_ops = m_operations.size();
+    register_part().m_size = highest;
+    register_part().m_cache_valid = true;
+    register_part().m_scanned_ops = m_operations.size();
 }
 
 std::vector<size_t> QProg::qubits() const
 {
     update_qubits_cache();
-    return m_register.m_qubits;
+    return register_part().m_qubits;
 }
 
 size_t QProg::qubits_num() const
 {
     update_qubits_cache();
-    return static_cast<size_t>(m_register.m_size);
+    return static_cast<size_t>(register_part().m_size);
 }
 
 void QProg::update_cbits_cache() const

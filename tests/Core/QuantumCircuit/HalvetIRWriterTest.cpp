@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,33 @@ TEST(HalvetIRWriter, GateLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(single_gate_program(c.gate).halvetir(c.precision), c.text);
+}
+
+TEST(HalvetIRWriter, ParametersRoundExactlyAtEveryPrecision)
+{
+    struct Case {
+        double value;
+        unsigned precision;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {0.125, 2, "0.12"}, // an exact tie rounds to even
+        {0.375, 2, "0.38"},
+        {2.5, 0, "2"},
+        {0.1, 20, "0.10000000000000000555"}, // the double's exact expansion
+        {-0.0, 8, "-0.00000000"},
+        {1e20, 1, "100000000000000000000.0"},
+        // 2^256, exact in a double, written wider than the short form's buffer.
+        {std::ldexp(1.0, 256), 60,
+         "115792089237316195423570985008687907853269984665640564039457584007913129639936." + std::string(60, '0')},
+        {0.5, 70, "0." + std::string(1, '5') + std::string(69, '0')},
+        {std::numeric_limits<double>::infinity(), 8, "inf"},
+    };
+    for (const auto& c : cases) {
+        size_t qubit = 0;
+        EXPECT_EQ(make_gate(RZ, {0}, {c.value}).ir_str(qubit, c.precision), "RZ q[0],(" + c.text + ")\n")
+            << c.value << " with " << c.precision;
+    }
 }
 
 TEST(HalvetIRWriter, ElementMembersRaiseTheHighestIndices)

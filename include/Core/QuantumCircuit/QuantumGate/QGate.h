@@ -21,14 +21,15 @@ class QGate {
 public:
     /// A gate without controls. A kind without a name (14, 40 to 54, out of
     /// range) throws std::out_of_range.
-    QGate(GateType kind, std::vector<size_t> targets, const std::vector<double>& params);
+    QGate(GateType kind, std::vector<size_t> targets, std::vector<double> params);
     /// The control list is taken over as passed, without any check.
-    QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, const std::vector<double>& params);
+    QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params);
     /// An "ORACLE" gate holding `matrix` on `qubits` as targets; the matrix side
     /// must be 2^qubits (whole part of log2), else "Oracle gate arg error.".
     QGate(const Eigen::MatrixXcd& matrix, std::vector<size_t> qubits);
 
-    std::string name() const { return m_name; }
+    /// The kind's name from gate_type_to_name.
+    std::string name() const { return gate_type_to_name.at(m_type); }
     GateType gate_type() const { return m_type; }
     bool is_dagger() const { return m_is_dagger; }
     std::vector<size_t> target_qubits() const { return m_targets; }
@@ -84,10 +85,13 @@ public:
     }
 
 private:
+    friend class HalvetIRWriter;
+
     void check_control_allowed() const;
     void append_control(size_t qubit);
 
-    std::string m_name;
+    // The name is not stored: it is always the kind's name, and leaving it out
+    // keeps gates, and so every element of circuits and programs, small.
     int m_node_type = 0;
     std::vector<size_t> m_targets;
     std::vector<size_t> m_controls;

@@ -22,6 +22,13 @@ long whole_log2(Eigen::Index n)
     return bits;
 }
 
+/// The kind itself; a kind without a name throws std::out_of_range ("map::at").
+GateType named_kind(GateType kind)
+{
+    static_cast<void>(gate_type_to_name.at(kind));
+    return kind;
+}
+
 bool has_matrix(int kind)
 {
     return kind >= Zorvex3::P0 && kind <= Zorvex3::TOFFOLI && kind != 14;
@@ -46,20 +53,19 @@ std::complex<double> principal_power(std::complex<double> lambda, double p)
 
 } // namespace
 
-QGate::QGate(GateType kind, std::vector<size_t> targets, const std::vector<double>& params)
-    : QGate(kind, std::move(targets), {}, params)
+QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<double> params)
+    : QGate(kind, std::move(targets), {}, std::move(params))
 {
 }
 
-QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls,
-             const std::vector<double>& params)
-    : m_name(gate_type_to_name.at(kind)), m_targets(std::move(targets)), m_controls(std::move(controls)), m_type(kind),
-      m_params(params)
+QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params)
+    : m_targets(std::move(targets)), m_controls(std::move(controls)), m_type(named_kind(kind)),
+      m_params(std::move(params))
 {
 }
 
 QGate::QGate(const Eigen::MatrixXcd& matrix, std::vector<size_t> qubits)
-    : m_name(gate_type_to_name.at(ORACLE)), m_targets(std::move(qubits)), m_type(ORACLE), m_matrix(matrix)
+    : m_targets(std::move(qubits)), m_type(ORACLE), m_matrix(matrix)
 {
     const long row_bits = whole_log2(m_matrix.rows());
     const long column_bits = whole_log2(m_matrix.cols());
