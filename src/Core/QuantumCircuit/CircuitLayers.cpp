@@ -187,14 +187,15 @@ std::vector<std::vector<size_t>> QCircuit::get_qubits_of_gates() const
         const auto controls = gate.control_qubits();
         switch (gate.qubits_num()) {
         case 0:
-            sets.emplace_back();
-            break;
         case 1:
-            sets.push_back({targets.front()});
+            sets.push_back(gate.qubits());
             break;
         case 2:
-            sets.push_back(controls.empty() ? std::vector<size_t>{targets[0], targets[1]}
-                                            : std::vector<size_t>{targets[0], controls[0]});
+            // The first target leads; a gate built with controls only has none.
+            if (!controls.empty() && !targets.empty())
+                sets.push_back({targets[0], controls[0]});
+            else
+                sets.push_back(gate.qubits());
             break;
         default:
             throw std::runtime_error("QCircuit::get_qubits_of_gates not support circuits with more than two qubits");

@@ -218,32 +218,27 @@ void QCircuit::clear()
 
 void QCircuit::update_qubits_cache() const
 {
-    if (register_part().m_cache_valid)
+    auto& cache = register_part();
+    if (cache.m_cache_valid)
         return;
-    UniqueIndexList cached(register_part().m_qubits);
-    auto highest = register_part().m_size;
-    const auto add = [&](const std::vector<size_t>& list) {
-        for (const auto qubit : list)
-            if (cached.add(qubit))
-                highest = std::max<std::int64_t>(highest, static_cast<std::int64_t>(qubit) + 1);
-    };
+    QubitCacheFiller filler(cache);
     for (const auto& operation : m_operations) {
         std::visit(
-            [&](const auto& element) {
-                add(element.qubits());
-                add(element.control_qubits());
+            [&filler](const auto& element) {
+                filler.add(element.qubits());
+                filler.add(element.control_qubits());
             },
             operation);
     }
-    register_part().m_size = highest;
-    register_part().m_cache_valid = true;
+    cache.m_cache_valid = true;
 }
 
 std::vector<size_t> QCircuit::qubits() const
 {
     update_qubits_cache();
     auto result = control_qubits();
-    result.insert(result.end(), register_part().m_qubits.begin(), register_part().m_qubits.end());
+    const auto& cached = register_part().m_qubits;
+    result.insert(result.end(), cached.begin(), cached.end());
     return result;
 }
 
@@ -330,11 +325,7 @@ void QCircuit::remap_through(const QubitImage& image)
     for (auto& run : m_control_runs)
         for (auto& control : run.second)
             control = image(control);
-    remap_index_list(register_part().m_qubits, image);
-    register_part().m_size =
-        register_part().m_qubits.empty() ? 0 : static_cast<std::int64_t>(register_part().m_qubits.back()) + 1;
-    register_part().m_cache_valid = false;
-    register_part().m_scanned_ops = 0;
+    remap_qubit_cache(register_part(), image);
 }
 
 QCircuit& QCircuit::remap(const std::vector<int>& new_qubits)

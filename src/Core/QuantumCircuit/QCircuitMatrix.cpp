@@ -56,6 +56,11 @@ Eigen::MatrixXcd QCircuit::matrix() const
 {
     const auto used = qubits();
     const size_t qubit_count = used.empty() ? 0 : *std::max_element(used.begin(), used.end()) + 1;
+    // Beyond this the side 2^n does not fit an index, let alone the memory.
+    constexpr size_t widest = 31;
+    if (qubit_count > widest)
+        ZORVEX_THROW(std::runtime_error,
+                     "the unitary of a circuit on qubits 0 to " << qubit_count - 1 << " is too large to build");
     const auto dim = static_cast<Eigen::Index>(size_t{1} << qubit_count);
     Eigen::MatrixXcd unitary = Eigen::MatrixXcd::Identity(dim, dim);
     for (const auto& gate : gate_operations(false))

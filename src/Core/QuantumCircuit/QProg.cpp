@@ -157,18 +157,14 @@ std::vector<size_t> element_qubits(const ProgElement& element)
 
 void QProg::update_qubits_cache() const
 {
-    if (register_part().m_cache_valid)
+    auto& cache = register_part();
+    if (cache.m_cache_valid)
         return;
-    UniqueIndexList cached(register_part().m_qubits);
-    auto highest = register_part().m_size;
-    for (size_t i = register_part().m_scanned_ops; i < m_operations.size(); ++i) {
-        for (const auto qubit : element_qubits(m_operations[i]))
-            if (cached.add(qubit))
-                highest = std::max<std::int64_t>(highest, static_cast<std::int64_t>(qubit) + 1);
-    }
-    register_part().m_size = highest;
-    register_part().m_cache_valid = true;
-    register_part().m_scanned_ops = m_operations.size();
+    QubitCacheFiller filler(cache);
+    for (size_t i = cache.m_scanned_ops; i < m_operations.size(); ++i)
+        filler.add(element_qubits(m_operations[i]));
+    cache.m_cache_valid = true;
+    cache.m_scanned_ops = m_operations.size();
 }
 
 std::vector<size_t> QProg::qubits() const

@@ -41,11 +41,7 @@ void QProg::remap_through(const BitImage& qubit_image, const BitImage& cbit_imag
     if (m_while_condition)
         m_while_condition->remap_bits(cbit_image);
 
-    remap_index_list(register_part().m_qubits, qubit_image);
-    register_part().m_size =
-        register_part().m_qubits.empty() ? 0 : static_cast<std::int64_t>(register_part().m_qubits.back()) + 1;
-    register_part().m_cache_valid = false;
-    register_part().m_scanned_ops = 0;
+    remap_qubit_cache(register_part(), qubit_image);
     remap_index_list(m_cbits, cbit_image);
     m_cbits_valid = false;
 }

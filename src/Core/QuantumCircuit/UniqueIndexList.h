@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Core/QuantumCircuit/QuantumRegister.h"
+
 namespace Zorvex3 {
 
 class UniqueIndexList {
@@ -49,6 +51,24 @@ private:
     std::unordered_set<size_t> m_sparse;
 };
 
+/// Folds qubits into a register used as the qubit cache of a circuit or
+/// program: each qubit not held yet is appended and raises the size above it.
+class QubitCacheFiller {
+public:
+    explicit QubitCacheFiller(QuantumRegister& cache) : m_cache(cache), m_listed(cache.m_qubits) {}
+
+    void add(const std::vector<size_t>& qubits)
+    {
+        for (const auto qubit : qubits)
+            if (m_listed.add(qubit))
+                m_cache.m_size = std::max<std::int64_t>(m_cache.m_size, static_cast<std::int64_t>(qubit) + 1);
+    }
+
+private:
+    QuantumRegister& m_cache;
+    UniqueIndexList m_listed;
+};
+
 /// Moves every index of a cached list through the image, then sorts the list
 /// and drops repeats (two old indices may share an image).
 inline void remap_index_list(std::vector<size_t>& list, const std::function<size_t(size_t)>& image)
@@ -57,6 +77,16 @@ inline void remap_index_list(std::vector<size_t>& list, const std::function<size
         index = image(index);
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+/// Moves a qubit cache through the image: its list as remap_index_list leaves
+/// it, its size just above the highest qubit left, and due for a full rescan.
+inline void remap_qubit_cache(QuantumRegister& cache, const std::function<size_t(size_t)>& image)
+{
+    remap_index_list(cache.m_qubits, image);
+    cache.m_size = cache.m_qubits.empty() ? 0 : static_cast<std::int64_t>(cache.m_qubits.back()) + 1;
+    cache.m_cache_valid = false;
+    cache.m_scanned_ops = 0;
 }
 
 } // namespace Zorvex3

@@ -79,6 +79,10 @@ TEST(CircuitLayers, QubitPairsOfGates)
     QCircuit circuit;
     circuit << make_gate(H, {3}) << make_gate(SWAP, {4, 2}) << make_gate(X, {1}, {5}, {});
     EXPECT_EQ(circuit.get_qubits_of_gates(), (Layers{{3}, {4, 2}, {1, 5}}));
+    // Gates built with controls only have no first target; their qubits stand in.
+    QCircuit without_targets;
+    without_targets << make_gate(X, {}, {6}, {}) << make_gate(X, {}, {7, 8}, {});
+    EXPECT_EQ(without_targets.get_qubits_of_gates(), (Layers{{6}, {7, 8}}));
     circuit << make_gate(X, {0}, {1, 2}, {});
     for (const auto& call :
          std::vector<std::function<void()>>{[&] { circuit.get_qubits_of_gates(); }, [&] { circuit.layers_of_gate(); },

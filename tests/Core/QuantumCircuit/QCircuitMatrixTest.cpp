@@ -2,6 +2,7 @@
 #include "Utils/Utils.h"
 #include "support/CircuitBuilders.h"
 #include "support/MatrixAssert.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,12 @@ TEST(QCircuitMatrix, SizeCoversEveryQubitUpToTheHighest)
     for (int i = 0; i < 8; ++i)
         expected(i ^ 1, i) = 1;
     EXPECT_TRUE(matrices_near(circuit.matrix(), expected));
+
+    // A qubit index whose 2^(index+1) side overflows is refused, not shifted past 64 bits.
+    tavrin_test::StderrCapture capture;
+    QCircuit wide;
+    wide << make_gate(X, {70});
+    EXPECT_THROW(wide.matrix(), std::runtime_error);
 }
 
 } // namespace

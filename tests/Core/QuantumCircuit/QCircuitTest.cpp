@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Zorvex3;
@@ -45,6 +47,18 @@ TEST(QCircuit, DeclaredQubitsAreReportedBeforeUsedOnes)
     QCircuit circuit(3);
     circuit << make_gate(X, {5});
     EXPECT_EQ(circuit.qubits(), (std::vector<size_t>{0, 1, 2, 5}));
+}
+
+TEST(QCircuit, MovedFromCircuitStaysUsable)
+{
+    QCircuit source(2);
+    source << make_gate(X, {3});
+    const QCircuit target = std::move(source);
+    EXPECT_EQ(target.qubits(), (std::vector<size_t>{0, 1, 3}));
+    // Whatever a moved-from circuit holds, it takes appends and answers queries.
+    source << make_gate(H, {5});
+    const auto qubits = source.qubits();
+    EXPECT_NE(std::find(qubits.begin(), qubits.end(), 5U), qubits.end());
 }
 
 TEST(QCircuit, DaggerReversesAndLaterAppendsStayOutsideTheRun)

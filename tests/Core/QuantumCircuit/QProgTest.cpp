@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Zorvex3;
@@ -56,6 +58,19 @@ TEST(QProg, QubitCacheKeepsDeclaredThenFirstUseOrder)
     program << circuit << Karus({8}, {}) << QMeasure(6, 0) << single_gate_program(11);
     EXPECT_EQ(program.qubits(), (Qubits{4, 1, 9, 7, 2, 8, 6, 11}));
     EXPECT_EQ(program.qubits_num(), 12U);
+}
+
+TEST(QProg, MovedFromProgramStaysUsable)
+{
+    QProg source(2);
+    source << make_gate(X, {3});
+    const QProg target = std::move(source);
+    EXPECT_EQ(target.qubits(), (Qubits{0, 1, 3}));
+    // Whatever a moved-from program holds, it takes appends and answers queries.
+    source << make_gate(H, {5});
+    const auto qubits = source.qubits();
+    EXPECT_NE(std::find(qubits.begin(), qubits.end(), 5U), qubits.end());
+    EXPECT_GE(source.qubits_num(), 6U);
 }
 
 TEST(QProg, ClassicalBitsAndMeasurementQueries)
