@@ -2,9 +2,7 @@
 
 #include <stdexcept>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/UrlOverrideFile.h"
 
@@ -99,13 +97,9 @@ QTavrinOS::ErrorCode QTavrinService::get_token(std::string& reply)
 
 std::string QTavrinService::build_init_msg(std::string& api_key)
 {
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    writer.StartObject();
-    writer.Key("apiKey");
-    writer.String(api_key.data(), static_cast<rapidjson::SizeType>(api_key.size()));
-    writer.EndObject();
-    return std::string(text.GetString(), text.GetSize());
+    QTavrinOS::JsonObject body;
+    body.add("apiKey", api_key);
+    return body.str();
 }
 
 } // namespace Zorvex3

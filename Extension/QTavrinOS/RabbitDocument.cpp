@@ -1,8 +1,6 @@
 #include "QTavrinOS/RabbitDocument.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 namespace rabbit {
 
@@ -21,31 +19,8 @@ void document::append(const char* name, rapidjson::Value&& value)
     if (!m_doc.IsObject()) {
         throw type_mismatch(std::string("cannot add member \"") + name + "\": the root is not an object");
     }
-    rapidjson::Value key(name, m_doc.GetAllocator());
-    m_doc.AddMember(key, value, m_doc.GetAllocator());
-}
-
-void document::insert(const char* name, const std::string& value)
-{
-    append(name, rapidjson::Value(value.data(), static_cast<rapidjson::SizeType>(value.size()), m_doc.GetAllocator()));
-}
-
-void document::insert(const char* name, bool value)
-{
-    append(name, rapidjson::Value(value));
-}
-
-void document::insert(const char* name, std::uint64_t value)
-{
-    append(name, rapidjson::Value(value));
-}
-
-std::string document::str() const
-{
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    m_doc.Accept(writer);
-    return std::string(text.GetString(), text.GetSize());
+    rapidjson::Value key(name, allocator());
+    m_doc.AddMember(key, value, allocator());
 }
 
 } // namespace rabbit
