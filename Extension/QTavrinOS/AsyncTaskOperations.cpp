@@ -17,46 +17,47 @@ const char* const kNotExecuted = "task not execute";
 
 ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id)
 {
-    if (!machine_ready()) {
+    QTavrinMachineImp* machine = ready_machine();
+    if (machine == nullptr) {
         task_id = kNotExecuted;
         return ErrorCode::ERR_TCP_INIT_FATLT;
     }
-    return m_machine->async_execute_measure_task_vec(config, task_id);
+    return machine->async_execute_measure_task_vec(config, task_id);
 }
 
 // The text-only forms have no code beside the id, so a failure is the empty
 // text: a failure text would pass for a task id.
 std::string QTavrinBackend::async_execute_measure_task(const CalcConfig& config)
 {
-    if (!machine_ready()) {
+    QTavrinMachineImp* machine = ready_machine();
+    if (machine == nullptr) {
         TAVRIN_LOG(ERROR, kNotExecuted);
         return {};
     }
-    return m_machine->async_execute_measure_task(config);
+    return machine->async_execute_measure_task(config);
 }
 
 std::string QTavrinBackend::async_execute_expectation_task(const CalcConfig& config,
                                                            const std::vector<unsigned int>& qubits,
                                                            std::vector<double>& /*result: filled by no submission*/)
 {
-    if (!machine_ready()) {
+    QTavrinMachineImp* machine = ready_machine("async_execute_expectation_task start...");
+    if (machine == nullptr) {
         TAVRIN_LOG(ERROR, kNotExecuted);
         return {};
     }
-    TAVRIN_LOG(INFO, "async_execute_expectation_task start...");
-    const std::string body = m_machine->build_chip_expectation_task_json_msg(config, qubits);
     std::string task_id;
-    const ErrorCode code = m_machine->asynchronous_execute(m_machine->url() + kChipRunPath, body, task_id);
+    const ErrorCode code = machine->asynchronous_execute(
+        machine->url() + kChipRunPath, machine->build_chip_expectation_task_json_msg(config, qubits), task_id);
     return code == ErrorCode::NO_ERROR_FOUND ? task_id : std::string();
 }
 
 ErrorCode QTavrinBackend::async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id)
 {
     task_id = kNotExecuted;
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    return m_machine->async_execute_em_compute_task(parameter_json, task_id);
+    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+        return machine.async_execute_em_compute_task(parameter_json, task_id);
+    });
 }
 
 } // namespace QTavrinOS
@@ -67,22 +68,46 @@ namespace {
 
 using QTavrinOS::ErrorCode;
 
-/// Task kinds of the chip tasks the service submits.
-constexpr int kTomographyTask = 2;
-constexpr int kTomographyDensityTask = 4;
-constexpr int kExpectationTask = 5;
-
-/// Submits a measurement or tomography task; the task id only when the
-/// service accepted it, else the empty text.
-std::string submit_measure_task(QTavrinOS::QTavrinBackend& backend, const CalcConfig& config)
+/// Runs one submission; any exception is logged and gives the empty text.
+template <typename Submission> std::string id_or_empty(Submission&& submission)
 {
-    std::string task_id;
-    const ErrorCode code = backend.async_execute_measure_task_vec(config, task_id);
-    if (code != ErrorCode::NO_ERROR_FOUND) {
-        TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code));
+    try {
+        return submission();
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
         return {};
     }
-    return task_id;
+}
+
+/// Submits the measurement or tomography task that `make_config` fills; the
+/// task id only when the service accepted it, else the empty text.
+template <typename MakeConfig> std::string submit(QTavrinOS::QTavrinBackend& backend, MakeConfig&& make_config)
+{
+    return id_or_empty([&] {
+        std::string task_id;
+        const ErrorCode code = backend.async_execute_measure_task_vec(make_config(), task_id);
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code));
+            return std::string();
+        }
+        return task_id;
+    });
+}
+
+/// The list forms of async_run: programs are written, texts go as they are.
+template <typename Programs>
+std::string submit_measurement(QTavrinOS::QTavrinBackend& backend, const Programs& programs, int shot,
+                               const std::string& chip_id, bool is_amend, bool is_mapping, bool is_optimization,
+                               const std::vector<unsigned int>& specified_block, bool is_prob_counts,
+                               const std::string& describe, int point_lable)
+{
+    return submit(backend, [&] {
+        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
+                                                        specified_block, describe, point_lable);
+        QTavrinOS::append_program_texts(config, programs);
+        config.IsProbCount = is_prob_counts;
+        return config;
+    });
 }
 
 CalcConfig tomography_config(const QProg& prog, int task_type, int shot, const std::string& chip_id, bool is_amend,
@@ -103,16 +128,8 @@ std::string QTavrinService::async_run(const std::vector<QProg>& prog, int shot, 
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, point_lable);
-        QTavrinOS::append_program_texts(config, prog);
-        config.IsProbCount = is_prob_counts;
-        return submit_measure_task(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return submit_measurement(*m_tavrin_backend, prog, shot, chip_id, is_amend, is_mapping, is_optimization,
+                              specified_block, is_prob_counts, describe, point_lable);
 }
 
 std::string QTavrinService::async_run(const QProg& prog, int shot, const std::string& chip_id, bool is_amend,
@@ -120,13 +137,10 @@ std::string QTavrinService::async_run(const QProg& prog, int shot, const std::st
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    try {
+    return id_or_empty([&] {
         return async_run(std::vector<QProg>{prog}, shot, chip_id, is_amend, is_mapping, is_optimization,
                          specified_block, is_prob_counts, describe, point_lable);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 std::string QTavrinService::async_run(const std::vector<std::string>& ir, int shot, const std::string& chip_id,
@@ -134,16 +148,8 @@ std::string QTavrinService::async_run(const std::vector<std::string>& ir, int sh
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, point_lable);
-        config.ir_list = ir;
-        config.IsProbCount = is_prob_counts;
-        return submit_measure_task(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return submit_measurement(*m_tavrin_backend, ir, shot, chip_id, is_amend, is_mapping, is_optimization,
+                              specified_block, is_prob_counts, describe, point_lable);
 }
 
 std::string QTavrinService::async_run(const std::string& ir, int shot, const std::string& chip_id, bool is_amend,
@@ -151,13 +157,10 @@ std::string QTavrinService::async_run(const std::string& ir, int shot, const std
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    try {
+    return id_or_empty([&] {
         return async_run(std::vector<std::string>{ir}, shot, chip_id, is_amend, is_mapping, is_optimization,
                          specified_block, is_prob_counts, describe, point_lable);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 std::string QTavrinService::async_real_chip_QST(const QProg& prog, int shot, const std::string& chip_id, bool is_amend,
@@ -165,14 +168,10 @@ std::string QTavrinService::async_real_chip_QST(const QProg& prog, int shot, con
                                                 const std::vector<unsigned int>& specified_block,
                                                 const std::string& describe, int point_lable)
 {
-    try {
-        return submit_measure_task(*m_tavrin_backend,
-                                   tomography_config(prog, kTomographyTask, shot, chip_id, is_amend, is_mapping,
-                                                     is_optimization, specified_block, describe, point_lable));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return submit(*m_tavrin_backend, [&] {
+        return tomography_config(prog, QTavrinOS::kTomographyTask, shot, chip_id, is_amend, is_mapping, is_optimization,
+                                 specified_block, describe, point_lable);
+    });
 }
 
 // The density and fidelity submissions post the same task; they differ only
@@ -182,14 +181,10 @@ std::string QTavrinService::async_real_chip_QST_density(const QProg& prog, int s
                                                         const std::vector<unsigned int>& specified_block,
                                                         const std::string& describe, int point_lable)
 {
-    try {
-        return submit_measure_task(*m_tavrin_backend,
-                                   tomography_config(prog, kTomographyDensityTask, shot, chip_id, is_amend, is_mapping,
-                                                     is_optimization, specified_block, describe, point_lable));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return submit(*m_tavrin_backend, [&] {
+        return tomography_config(prog, QTavrinOS::kTomographyDensityTask, shot, chip_id, is_amend, is_mapping,
+                                 is_optimization, specified_block, describe, point_lable);
+    });
 }
 
 std::string QTavrinService::async_real_chip_QST_fidelity(const QProg& prog, int shot, const std::string& chip_id,
@@ -208,18 +203,12 @@ std::string QTavrinService::async_real_chip_expectation(const QProg& prog, const
                                                         const std::vector<unsigned int>& specified_block,
                                                         const std::string& describe)
 {
-    try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, 0);
-        config.ir = QTavrinOS::program_text(prog);
-        config.TaskType = kExpectationTask;
-        config.hamiltonian = hamiltonian;
+    return id_or_empty([&] {
+        const CalcConfig config = QTavrinOS::make_expectation_config(
+            prog, hamiltonian, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, describe);
         std::vector<double> unused;
         return m_tavrin_backend->async_execute_expectation_task(config, qubits, unused);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 } // namespace Zorvex3

@@ -37,6 +37,18 @@ CalcConfig make_chip_config(int shot, const std::string& chip_id, bool is_amend,
     return config;
 }
 
+CalcConfig make_expectation_config(const Zorvex3::QProg& program, const std::string& hamiltonian, int shot,
+                                   const std::string& chip_id, bool is_amend, bool is_mapping, bool is_optimization,
+                                   const std::vector<unsigned int>& specified_block, const std::string& describe)
+{
+    CalcConfig config =
+        make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, describe, 0);
+    config.ir = program_text(program);
+    config.TaskType = kExpectationTask;
+    config.hamiltonian = hamiltonian;
+    return config;
+}
+
 std::string program_text(const Zorvex3::QProg& program)
 {
     return program.halvetir(kProgramPrecision);
@@ -48,6 +60,11 @@ void append_program_texts(CalcConfig& config, const std::vector<Zorvex3::QProg>&
     for (const Zorvex3::QProg& program : programs) {
         config.ir_list.push_back(program_text(program));
     }
+}
+
+void append_program_texts(CalcConfig& config, const std::vector<std::string>& texts)
+{
+    config.ir_list.insert(config.ir_list.end(), texts.begin(), texts.end());
 }
 
 } // namespace QTavrinOS

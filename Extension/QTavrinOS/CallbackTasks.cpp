@@ -2,6 +2,8 @@
 // one post and files the caller's callback under the task id. The callback
 // runs, with the reader's code and result, when a synchronous wait of the
 // same machine client receives that task's result message.
+#include <utility>
+
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
@@ -14,54 +16,55 @@ namespace {
 const char* const kSimulatorPath = "/task/run";
 const char* const kChipRunPath = "/task/realQuantum/run";
 
+/// Posts `body` once to `path` and files `callback` with `reader` under the
+/// task id of the reply; `Result` is the type of the result the reader fills.
+template <typename Result, typename Callback, typename Reader>
+ErrorCode file_callback_task(QTavrinMachineImp& machine, const char* path, const std::string& body,
+                             const Callback& callback, Reader&& reader)
+{
+    return machine.asynchronous_execute(machine.url() + path, body, callback, std::forward<Reader>(reader), Result{});
+}
+
 } // namespace
 
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const ProbabilityCallback& callback,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_run_simulator_task start...");
-    return m_machine->asynchronous_execute(m_machine->url() + kSimulatorPath,
-                                           m_machine->build_run_simulator_task_json_msg(prog, cluster_id, shot),
-                                           callback, _parser_probability_result, ProbabilityMap{});
+    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
+                                                  machine.build_run_simulator_task_json_msg(prog, cluster_id, shot),
+                                                  callback, _parser_probability_result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
                                                      const ProbabilityCallback& callback, const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_run_simulator_task start...");
-    return m_machine->asynchronous_execute(m_machine->url() + kSimulatorPath,
-                                           m_machine->build_run_simulator_task_json_msg(prog, qubits, cluster_id),
-                                           callback, _parser_probability_result, ProbabilityMap{});
+    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
+                                                  machine.build_run_simulator_task_json_msg(prog, qubits, cluster_id),
+                                                  callback, _parser_probability_result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, const ProbabilityCallback& callback)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_measure_task start...");
-    return m_machine->asynchronous_execute(m_machine->url() + kChipRunPath,
-                                           m_machine->build_chip_measure_task_json_msg(config), callback,
-                                           _parser_probability_result, ProbabilityMap{});
+    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<ProbabilityMap>(machine, kChipRunPath,
+                                                  machine.build_chip_measure_task_json_msg(config), callback,
+                                                  _parser_probability_result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_noise_measure_task(const std::string& prog, const TavrinNoiseParams& noise,
                                                      const NoiseProbabilityCallback& callback,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_noise_measure_task start...");
-    return m_machine->asynchronous_execute(m_machine->url() + kSimulatorPath,
-                                           m_machine->build_noise_measure_task_json_msg(prog, noise, cluster_id, shot),
-                                           callback, _parser_probability_result, ProbabilityMap{});
+    return run_task("execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<ProbabilityMap>(
+            machine, kSimulatorPath, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot), callback,
+            _parser_probability_result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog,
@@ -69,38 +72,27 @@ ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog
                                                          const AmplitudeCallback& callback,
                                                          const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_partial_amplitude_task start...");
-    QTavrinMachineImp* machine = m_machine.get();
-    return machine->asynchronous_execute(
-        machine->url() + kSimulatorPath, machine->build_partial_amplitude_task_json_msg(prog, states, cluster_id),
-        callback,
-        [machine](JsonMsg::JsonParser& message, AmplitudeMap& amplitudes) {
-            return machine->parser_amplitude_result(message, amplitudes);
-        },
-        AmplitudeMap{});
+    return run_task("execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<AmplitudeMap>(
+            machine, kSimulatorPath, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id), callback,
+            bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result));
+    });
 }
 
 ErrorCode QTavrinBackend::execute_single_amplitude_task(const std::string& prog, const std::string& state,
                                                         const SingleAmplitudeCallback& callback,
                                                         const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_single_amplitude_task start...");
-    QTavrinMachineImp* machine = m_machine.get();
-    // The filed reader keeps its own copy of the basis state: the caller's
-    // string may be gone when the result arrives.
-    return machine->asynchronous_execute(
-        machine->url() + kSimulatorPath, machine->build_single_amplitude_task_json_msg(prog, state, cluster_id),
-        callback,
-        [machine, state](JsonMsg::JsonParser& message, std::complex<double>& amplitude) {
-            return machine->parser_single_amplitude_result(message, state, amplitude);
-        },
-        std::complex<double>{});
+    return run_task("execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+        // The filed reader keeps its own copy of the basis state: the caller's
+        // string may be gone when the result arrives.
+        auto reader = [&machine, state](JsonMsg::JsonParser& message, std::complex<double>& amplitude) {
+            return machine.parser_single_amplitude_result(message, state, amplitude);
+        };
+        return file_callback_task<std::complex<double>>(
+            machine, kSimulatorPath, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id), callback,
+            std::move(reader));
+    });
 }
 
 ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& prog,
@@ -109,18 +101,12 @@ ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& 
                                                              const ExpectationCallback& callback,
                                                              const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_full_amplitude_expectation start...");
-    QTavrinMachineImp* machine = m_machine.get();
-    return machine->asynchronous_execute(
-        machine->url() + kSimulatorPath,
-        machine->build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id), callback,
-        [machine](JsonMsg::JsonParser& message, double& value) {
-            return machine->parser_expectation_result(message, value);
-        },
-        0.0);
+    return run_task("execute_full_amplitude_expectation start...", [&](QTavrinMachineImp& machine) {
+        return file_callback_task<double>(
+            machine, kSimulatorPath,
+            machine.build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id), callback,
+            bound_reader(machine, &QTavrinMachineImp::parser_expectation_result));
+    });
 }
 
 } // namespace QTavrinOS

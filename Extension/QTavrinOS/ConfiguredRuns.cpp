@@ -81,22 +81,35 @@ bool build_configured_task(const std::vector<QProg>& prog, const std::string& co
     return true;
 }
 
+/// The text that `execute` leaves for the configured task (a result or a
+/// task id), but only when its code is 0: else the empty text after an ERROR
+/// line, `failure` followed by the code.
+template <typename Execute>
+std::string configured_task_text(const std::vector<QProg>& prog, const std::string& config_str,
+                                 const char* point_label_name, const char* failure, Execute&& execute)
+{
+    CalcConfig config;
+    if (!build_configured_task(prog, config_str, point_label_name, config)) {
+        return kNeedChipId;
+    }
+    std::string text;
+    const ErrorCode code = execute(config, text);
+    if (code != ErrorCode::NO_ERROR_FOUND) {
+        TAVRIN_LOG(ERROR, failure, QTavrinOS::to_int(code));
+        return {};
+    }
+    return text;
+}
+
 } // namespace
 
 std::string QTavrinService::run(const std::vector<QProg>& prog, const std::string& config_str)
 {
     try {
-        CalcConfig config;
-        if (!build_configured_task(prog, config_str, kRunPointLabel, config)) {
-            return kNeedChipId;
-        }
-        std::string result;
-        const ErrorCode code = m_tavrin_backend->execute_measure_task_vec(config, result);
-        if (code != ErrorCode::NO_ERROR_FOUND) {
-            TAVRIN_LOG(ERROR, "task execute error, errCode: ", QTavrinOS::to_int(code));
-            return {};
-        }
-        return result;
+        return configured_task_text(prog, config_str, kRunPointLabel, "task execute error, errCode: ",
+                                    [&](const CalcConfig& config, std::string& result) {
+                                        return m_tavrin_backend->execute_measure_task_vec(config, result);
+                                    });
     } catch (const std::exception& e) {
         TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
         return {};
@@ -106,17 +119,10 @@ std::string QTavrinService::run(const std::vector<QProg>& prog, const std::strin
 std::string QTavrinService::async_run(const std::vector<QProg>& prog, const std::string& config_str)
 {
     try {
-        CalcConfig config;
-        if (!build_configured_task(prog, config_str, kSubmitPointLabel, config)) {
-            return kNeedChipId;
-        }
-        std::string task_id;
-        const ErrorCode code = m_tavrin_backend->async_execute_measure_task_vec(config, task_id);
-        if (code != ErrorCode::NO_ERROR_FOUND) {
-            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code));
-            return {};
-        }
-        return task_id;
+        return configured_task_text(prog, config_str, kSubmitPointLabel, "task submission failed, errCode: ",
+                                    [&](const CalcConfig& config, std::string& task_id) {
+                                        return m_tavrin_backend->async_execute_measure_task_vec(config, task_id);
+                                    });
     } catch (const std::exception& e) {
         TAVRIN_LOG(ERROR, "Catch unknow exception", e.what());
         return {};

@@ -33,32 +33,28 @@ std::size_t noise_values_per_list(unsigned int noise_model)
 ErrorCode QTavrinBackend::execute_expectation_task(const CalcConfig& config, const std::vector<unsigned int>& qubits,
                                                    std::vector<double>& result)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_expectation_task start...");
-    return m_machine->synchronous_execute(m_machine->url() + "/task/realQuantum/run",
-                                          m_machine->build_chip_expectation_task_json_msg(config, qubits),
-                                          parser_expectation_result_vec, result);
+    return run_task("execute_expectation_task start...", [&](QTavrinMachineImp& machine) {
+        return machine.synchronous_execute(machine.url() + "/task/realQuantum/run",
+                                           machine.build_chip_expectation_task_json_msg(config, qubits),
+                                           parser_expectation_result_vec, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_json, std::string& text,
                                                   std::vector<double>& result)
 {
     text = kNotExecuted;
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    return m_machine->execute_em_compute_task(parameter_json, text, result);
+    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+        return machine.execute_em_compute_task(parameter_json, text, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_noise_learning_task(const std::string& parameter_json, std::string& task_id)
 {
     task_id = kNotExecuted;
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    return m_machine->execute_noise_learning_task(parameter_json, task_id);
+    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+        return machine.execute_noise_learning_task(parameter_json, task_id);
+    });
 }
 
 bool QTavrinBackend::build_noise_params(const unsigned int& noise_model, const std::vector<double>& single_params,
@@ -109,8 +105,6 @@ namespace {
 using QTavrinOS::CalcConfig;
 using QTavrinOS::ErrorCode;
 
-constexpr int kExpectationTask = 5;
-
 /// Measure type and machine type of the tomography-fidelity request body.
 constexpr std::uint64_t kFidelityMachineType = 7;
 constexpr std::uint64_t kFidelityMeasureType = 1;
@@ -122,6 +116,27 @@ std::string failed_run_text(ErrorCode code)
     return "task execute error! errCode: " + std::to_string(QTavrinOS::to_int(code));
 }
 
+/// What `call` leaves in a fresh output, but only when its code is 0: a
+/// failed run's values are incomplete, and a failed submission's text
+/// ("task not execute", "task execute error") would pass for a task id.
+/// A failure gives the empty output after an ERROR line, `failure` followed
+/// by the code; an exception after an INFO line.
+template <typename Output, typename Call> Output output_if_done(const char* failure, Call&& call)
+{
+    try {
+        Output output;
+        const ErrorCode code = call(output);
+        if (code != ErrorCode::NO_ERROR_FOUND) {
+            TAVRIN_LOG(ERROR, failure, QTavrinOS::to_int(code));
+            return {};
+        }
+        return output;
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        return {};
+    }
+}
+
 } // namespace
 
 double QTavrinService::real_chip_expectation(const QProg& prog, const std::string& hamiltonian,
@@ -131,11 +146,8 @@ double QTavrinService::real_chip_expectation(const QProg& prog, const std::strin
                                              const std::string& describe)
 {
     try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, 0);
-        config.ir = QTavrinOS::program_text(prog);
-        config.hamiltonian = hamiltonian;
-        config.TaskType = kExpectationTask;
+        const CalcConfig config = QTavrinOS::make_expectation_config(
+            prog, hamiltonian, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, describe);
         std::vector<double> values;
         const ErrorCode code = m_tavrin_backend->execute_expectation_task(config, qubits, values);
         if (values.empty()) {
@@ -155,52 +167,24 @@ double QTavrinService::real_chip_expectation(const QProg& prog, const std::strin
 
 std::vector<double> QTavrinService::em_compute(const std::string& parameter_json)
 {
-    try {
+    return output_if_done<std::vector<double>>("task execute error! errCode: ", [&](std::vector<double>& values) {
         std::string text;
-        std::vector<double> values;
-        const ErrorCode code = m_tavrin_backend->execute_em_compute_task(parameter_json, text, values);
-        if (code != ErrorCode::NO_ERROR_FOUND) {
-            TAVRIN_LOG(ERROR, failed_run_text(code));
-            return {};
-        }
-        return values;
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+        return m_tavrin_backend->execute_em_compute_task(parameter_json, text, values);
+    });
 }
 
 std::string QTavrinService::async_em_compute(const std::string& parameter_json)
 {
-    try {
-        std::string task_id;
-        const ErrorCode code = m_tavrin_backend->async_execute_em_compute_task(parameter_json, task_id);
-        if (code != ErrorCode::NO_ERROR_FOUND) {
-            // The backend's failure text would pass for a task id.
-            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code));
-            return {};
-        }
-        return task_id;
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return output_if_done<std::string>("task submission failed, errCode: ", [&](std::string& task_id) {
+        return m_tavrin_backend->async_execute_em_compute_task(parameter_json, task_id);
+    });
 }
 
 std::string QTavrinService::noise_learning(const std::string& parameter_json)
 {
-    try {
-        std::string task_id;
-        const ErrorCode code = m_tavrin_backend->execute_noise_learning_task(parameter_json, task_id);
-        if (code != ErrorCode::NO_ERROR_FOUND) {
-            TAVRIN_LOG(ERROR, "task submission failed, errCode: ", QTavrinOS::to_int(code), ", ", task_id);
-            return {};
-        }
-        return task_id;
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return output_if_done<std::string>("task submission failed, errCode: ", [&](std::string& task_id) {
+        return m_tavrin_backend->execute_noise_learning_task(parameter_json, task_id);
+    });
 }
 
 double QTavrinService::get_state_fidelity(QProg& prog, int shot, const std::string& chip_id, bool is_amend,

@@ -1,6 +1,7 @@
 // Synchronous measurement runs on a real chip: probabilities or counts for
 // one or several programs or program texts.
 #include <stdexcept>
+#include <type_traits>
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
@@ -16,52 +17,47 @@ namespace {
 
 const char* const kChipRunPath = "/task/realQuantum/run";
 
+/// Runs the several-program chip measure task of `config` and lets `reader`
+/// fill `result`.
+template <typename Reader, typename Result>
+ErrorCode run_chip_measurement(QTavrinMachineImp& machine, const CalcConfig& config, Reader&& reader, Result& result)
+{
+    return machine.synchronous_execute_vec(machine.url() + kChipRunPath,
+                                           machine.build_chip_measure_task_json_msg_vec(config), reader, result);
+}
+
 } // namespace
 
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config,
                                                    std::vector<std::map<std::string, double>>& result)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_measure_task_vec start...");
-    return m_machine->synchronous_execute_vec(m_machine->url() + kChipRunPath,
-                                              m_machine->build_chip_measure_task_json_msg_vec(config),
-                                              _parser_probability_result_vec, result);
+    return run_task("execute_measure_task_vec start...", [&](QTavrinMachineImp& machine) {
+        return run_chip_measurement(machine, config, _parser_probability_result_vec, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config,
                                                    std::vector<std::map<std::string, size_t>>& result)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_measure_task_prob_count start...");
-    return m_machine->synchronous_execute_vec(m_machine->url() + kChipRunPath,
-                                              m_machine->build_chip_measure_task_json_msg_vec(config),
-                                              _parser_prob_count_result_vec, result);
+    return run_task("execute_measure_task_prob_count start...", [&](QTavrinMachineImp& machine) {
+        return run_chip_measurement(machine, config, _parser_prob_count_result_vec, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config, std::string& result)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_measure_task start...");
-    return m_machine->synchronous_execute_vec(m_machine->url() + kChipRunPath,
-                                              m_machine->build_chip_measure_task_json_msg_vec(config),
-                                              _parser_task_result_json, result);
+    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+        return run_chip_measurement(machine, config, _parser_task_result_json, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, std::map<std::string, double>& result)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_measure_task start...");
-    return m_machine->synchronous_execute(m_machine->url() + kChipRunPath,
-                                          m_machine->build_chip_measure_task_json_msg(config),
-                                          _parser_probability_result, result);
+    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+        return machine.synchronous_execute(machine.url() + kChipRunPath,
+                                           machine.build_chip_measure_task_json_msg(config), _parser_probability_result,
+                                           result);
+    });
 }
 
 } // namespace QTavrinOS
@@ -92,14 +88,39 @@ std::vector<Result> complete_results(QTavrinOS::QTavrinBackend& backend, const C
     return results;
 }
 
-template <typename Result> Result first_result(const std::vector<Result>& results)
+/// The list forms: the options that `make_config` gives, with one text per
+/// program (programs are written, texts go as they are). Any exception is
+/// logged and gives the empty list.
+template <typename Result, typename Programs, typename MakeConfig>
+std::vector<Result> measure(QTavrinOS::QTavrinBackend& backend, const Programs& programs, MakeConfig&& make_config)
 {
-    if (results.empty()) {
-        throw std::runtime_error("task execute error!");
+    try {
+        CalcConfig config = make_config();
+        QTavrinOS::append_program_texts(config, programs);
+        return complete_results<Result>(backend, config);
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
+        return {};
     }
-    return results.front();
 }
 
+/// The one-program forms: the first result of the list form that `run_list`
+/// calls, or the empty result when there is none.
+template <typename RunList> auto first_result(RunList&& run_list) -> typename std::invoke_result_t<RunList&>::value_type
+{
+    try {
+        const auto results = run_list();
+        if (results.empty()) {
+            throw std::runtime_error("task execute error!");
+        }
+        return results.front();
+    } catch (const std::exception& e) {
+        TAVRIN_LOG(INFO, "Catch exception", e.what());
+        return {};
+    }
+}
+
+/// Counts are never amended.
 CalcConfig count_config(int shot, const std::string& chip_id, bool is_mapping, bool is_optimization,
                         const std::vector<unsigned int>& specified_block, const std::string& describe, int point_label)
 {
@@ -117,15 +138,10 @@ std::vector<QTavrinService::ProbResult> QTavrinService::run(const std::vector<QP
                                                             const std::vector<unsigned int>& specified_block,
                                                             const std::string& describe, int point_label)
 {
-    try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, point_label);
-        QTavrinOS::append_program_texts(config, prog);
-        return complete_results<ProbResult>(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return measure<ProbResult>(*m_tavrin_backend, prog, [&] {
+        return QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization, specified_block,
+                                           describe, point_label);
+    });
 }
 
 std::vector<QTavrinService::ProbResult> QTavrinService::run(const std::vector<std::string>& ir, int shot,
@@ -134,15 +150,10 @@ std::vector<QTavrinService::ProbResult> QTavrinService::run(const std::vector<st
                                                             const std::vector<unsigned int>& specified_block,
                                                             const std::string& describe, int point_label)
 {
-    try {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, describe, point_label);
-        config.ir_list = ir;
-        return complete_results<ProbResult>(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return measure<ProbResult>(*m_tavrin_backend, ir, [&] {
+        return QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization, specified_block,
+                                           describe, point_label);
+    });
 }
 
 QTavrinService::ProbResult QTavrinService::run(const QProg& prog, int shot, const std::string& chip_id, bool is_amend,
@@ -150,13 +161,10 @@ QTavrinService::ProbResult QTavrinService::run(const QProg& prog, int shot, cons
                                                const std::vector<unsigned int>& specified_block,
                                                const std::string& describe, int point_label)
 {
-    try {
-        return first_result(run(std::vector<QProg>{prog}, shot, chip_id, is_amend, is_mapping, is_optimization,
-                                specified_block, describe, point_label));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch exception", e.what());
-        return {};
-    }
+    return first_result([&] {
+        return run(std::vector<QProg>{prog}, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block,
+                   describe, point_label);
+    });
 }
 
 QTavrinService::ProbResult QTavrinService::run(const std::string& ir, int shot, const std::string& chip_id,
@@ -164,43 +172,28 @@ QTavrinService::ProbResult QTavrinService::run(const std::string& ir, int shot, 
                                                const std::vector<unsigned int>& specified_block,
                                                const std::string& describe, int point_label)
 {
-    try {
-        return first_result(run(std::vector<std::string>{ir}, shot, chip_id, is_amend, is_mapping, is_optimization,
-                                specified_block, describe, point_label));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch exception", e.what());
-        return {};
-    }
+    return first_result([&] {
+        return run(std::vector<std::string>{ir}, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block,
+                   describe, point_label);
+    });
 }
 
 std::vector<QTavrinService::CountResult> QTavrinService::real_chip_measure_prob_count(
     const std::vector<QProg>& prog, int shot, const std::string& chip_id, bool is_mapping, bool is_optimization,
     const std::vector<unsigned int>& specified_block, const std::string& describe, int point_label)
 {
-    try {
-        CalcConfig config =
-            count_config(shot, chip_id, is_mapping, is_optimization, specified_block, describe, point_label);
-        QTavrinOS::append_program_texts(config, prog);
-        return complete_results<CountResult>(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return measure<CountResult>(*m_tavrin_backend, prog, [&] {
+        return count_config(shot, chip_id, is_mapping, is_optimization, specified_block, describe, point_label);
+    });
 }
 
 std::vector<QTavrinService::CountResult> QTavrinService::real_chip_measure_prob_count(
     const std::vector<std::string>& ir, int shot, const std::string& chip_id, bool is_mapping, bool is_optimization,
     const std::vector<unsigned int>& specified_block, const std::string& describe, int point_label)
 {
-    try {
-        CalcConfig config =
-            count_config(shot, chip_id, is_mapping, is_optimization, specified_block, describe, point_label);
-        config.ir_list = ir;
-        return complete_results<CountResult>(*m_tavrin_backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    return measure<CountResult>(*m_tavrin_backend, ir, [&] {
+        return count_config(shot, chip_id, is_mapping, is_optimization, specified_block, describe, point_label);
+    });
 }
 
 QTavrinService::CountResult
@@ -208,26 +201,20 @@ QTavrinService::real_chip_measure_prob_count(const QProg& prog, int shot, const 
                                              bool is_optimization, const std::vector<unsigned int>& specified_block,
                                              const std::string& describe, int point_label)
 {
-    try {
-        return first_result(real_chip_measure_prob_count(std::vector<QProg>{prog}, shot, chip_id, is_mapping,
-                                                         is_optimization, specified_block, describe, point_label));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch exception", e.what());
-        return {};
-    }
+    return first_result([&] {
+        return real_chip_measure_prob_count(std::vector<QProg>{prog}, shot, chip_id, is_mapping, is_optimization,
+                                            specified_block, describe, point_label);
+    });
 }
 
 QTavrinService::CountResult QTavrinService::real_chip_measure_prob_count(
     const std::string& ir, int shot, const std::string& chip_id, bool is_mapping, bool is_optimization,
     const std::vector<unsigned int>& specified_block, const std::string& describe, int point_label)
 {
-    try {
-        return first_result(real_chip_measure_prob_count(std::vector<std::string>{ir}, shot, chip_id, is_mapping,
-                                                         is_optimization, specified_block, describe, point_label));
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch exception", e.what());
-        return {};
-    }
+    return first_result([&] {
+        return real_chip_measure_prob_count(std::vector<std::string>{ir}, shot, chip_id, is_mapping, is_optimization,
+                                            specified_block, describe, point_label);
+    });
 }
 
 } // namespace Zorvex3

@@ -76,9 +76,15 @@ void QTavrinBackend::abort(int signal)
     std::raise(signal);
 }
 
-bool QTavrinBackend::machine_ready()
+QTavrinMachineImp* QTavrinBackend::ready_machine(const char* start_line)
 {
-    return m_machine != nullptr && m_machine->init(m_url, m_log_cout);
+    if (m_machine == nullptr || !m_machine->init(m_url, m_log_cout)) {
+        return nullptr;
+    }
+    if (start_line != nullptr) {
+        TAVRIN_LOG(INFO, start_line);
+    }
+    return m_machine.get();
 }
 
 // The log-in forwarders and get_token do not initialise the client: a log-in

@@ -81,8 +81,7 @@ public:
                            std::vector<std::map<std::string, double>>& result);
     bool parse_task_result(const std::vector<std::string>& result_str,
                            std::vector<std::map<std::string, size_t>>& result);
-    ErrorCode parser_probability_result(JsonMsg::JsonParser& reply,
-                                        std::vector<std::map<std::string, double>>& result);
+    ErrorCode parser_probability_result(JsonMsg::JsonParser& reply, std::vector<std::map<std::string, double>>& result);
     ErrorCode parser_expectation_result(JsonMsg::JsonParser& reply, std::vector<double>& result);
     bool parse_qst_density(const std::string& text, std::vector<std::map<std::string, double>>& result);
     bool parse_qst_fidelity(const std::string& text, double& result);
@@ -111,8 +110,8 @@ public:
     using ProbabilityMap = std::map<std::string, double>;
     using AmplitudeMap = std::map<std::string, std::complex<double>>;
 
-    ErrorCode execute_run_simulator_task(const std::string& prog, ProbabilityMap& result,
-                                         const std::string& cluster_id, const std::uint32_t& shot);
+    ErrorCode execute_run_simulator_task(const std::string& prog, ProbabilityMap& result, const std::string& cluster_id,
+                                         const std::uint32_t& shot);
     ErrorCode execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
                                          ProbabilityMap& result, const std::string& cluster_id);
     ErrorCode execute_noise_measure_task(const std::string& prog, const TavrinNoiseParams& noise,
@@ -147,16 +146,32 @@ public:
     ErrorCode execute_partial_amplitude_task(const std::string& prog, const std::vector<std::string>& states,
                                              const AmplitudeCallback& callback, const std::string& cluster_id);
     ErrorCode execute_single_amplitude_task(const std::string& prog, const std::string& state,
-                                            const SingleAmplitudeCallback& callback,
-                                            const std::string& cluster_id);
+                                            const SingleAmplitudeCallback& callback, const std::string& cluster_id);
     ErrorCode execute_full_amplitude_expectation(const std::string& prog, const QuantumHamiltonianData& hamiltonian,
                                                  const std::vector<std::uint32_t>& qubits,
                                                  const ExpectationCallback& callback, const std::string& cluster_id);
 
 private:
-    /// Initialises the machine client from the base URL and log flag; every
-    /// task wrapper calls it first and contacts nothing when it is false.
-    bool machine_ready();
+    /// The machine client, initialised from the base URL and log flag, after
+    /// `start_line` (when given) is logged; null, with nothing logged, when
+    /// it cannot be initialised. Every task wrapper asks for it first and
+    /// contacts nothing without it.
+    QTavrinMachineImp* ready_machine(const char* start_line = nullptr);
+
+    /// `task` run on the ready machine client, or 38 ERR_TCP_INIT_FATLT with
+    /// nothing built or sent.
+    template <typename Task> ErrorCode run_task(const char* start_line, Task&& task)
+    {
+        QTavrinMachineImp* machine = ready_machine(start_line);
+        return machine != nullptr ? task(*machine) : ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+
+    /// A result reader that is a member of the machine client, bound to it;
+    /// it may be filed with a callback, which lives no longer than the client.
+    template <typename Reader> static auto bound_reader(QTavrinMachineImp& machine, Reader reader)
+    {
+        return [&machine, reader](auto&... arguments) { return (machine.*reader)(arguments...); };
+    }
 
     std::unique_ptr<QTavrinMachineImp> m_machine;
     std::string m_url;

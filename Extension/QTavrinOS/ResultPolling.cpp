@@ -4,6 +4,7 @@
 // channel.
 #include <array>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -140,11 +141,18 @@ bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task
     }
 }
 
-template <typename Map> void append(std::vector<Map>& to, std::vector<Map>&& from)
+/// Appends to `result` what `parse` reads into a fresh list, only when it
+/// reads it whole; `unreadable` is the failure text otherwise.
+template <typename Map, typename Parse>
+bool append_parsed(std::vector<Map>& result, const char* unreadable, TaskFailure& failure, Parse&& parse)
 {
-    for (Map& map : from) {
-        to.push_back(std::move(map));
+    std::vector<Map> parsed;
+    if (!parse(parsed)) {
+        failure.info = unreadable;
+        return false;
     }
+    result.insert(result.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+    return true;
 }
 
 /// Reads the result texts with a list parser; a measurement needs at least one.
@@ -155,13 +163,9 @@ template <typename Map> auto result_list_reader(std::vector<Map>& result, bool n
             failure.info = "the finished task holds no result";
             return false;
         }
-        std::vector<Map> parsed;
-        if (!QTavrinOS::parse_task_result(record.taskResultVec, parsed)) {
-            failure.info = "the task's result texts could not be read";
-            return false;
-        }
-        append(result, std::move(parsed));
-        return true;
+        return append_parsed(
+            result, "the task's result texts could not be read", failure,
+            [&](std::vector<Map>& parsed) { return QTavrinOS::parse_task_result(record.taskResultVec, parsed); });
     };
 }
 
@@ -213,13 +217,10 @@ bool QTavrinService::get_qst_density_result(const std::string& task_id, std::vec
 {
     return get_task_result(*m_tavrin_backend, task_id, err_code, err_info,
                            [&result](const TavrinTaskQueryResult& record, TaskFailure& failure) {
-                               std::vector<ProbResult> density;
-                               if (!QTavrinOS::parse_qst_density(record.qSTResult, density)) {
-                                   failure.info = "the task's density matrix could not be read";
-                                   return false;
-                               }
-                               append(result, std::move(density));
-                               return true;
+                               return append_parsed(result, "the task's density matrix could not be read", failure,
+                                                    [&](std::vector<ProbResult>& density) {
+                                                        return QTavrinOS::parse_qst_density(record.qSTResult, density);
+                                                    });
                            });
 }
 

@@ -18,78 +18,62 @@ namespace QTavrinOS {
 
 namespace {
 
-const char* const kSimulatorPath = "/task/run";
+/// Posts `body` to the simulators, waits for the result and lets `reader`
+/// fill the outputs.
+template <typename Reader, typename... Outputs>
+ErrorCode run_on_simulator(QTavrinMachineImp& machine, const std::string& body, Reader&& reader, Outputs&... outputs)
+{
+    return machine.synchronous_execute(machine.url() + "/task/run", body, reader, outputs...);
+}
 
 } // namespace
 
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, ProbabilityMap& result,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_run_simulator_task start...");
-    return m_machine->synchronous_execute(m_machine->url() + kSimulatorPath,
-                                          m_machine->build_run_simulator_task_json_msg(prog, cluster_id, shot),
-                                          _parser_probability_result, result);
+    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+        return run_on_simulator(machine, machine.build_run_simulator_task_json_msg(prog, cluster_id, shot),
+                                _parser_probability_result, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
                                                      ProbabilityMap& result, const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_run_simulator_task start...");
-    return m_machine->synchronous_execute(m_machine->url() + kSimulatorPath,
-                                          m_machine->build_run_simulator_task_json_msg(prog, qubits, cluster_id),
-                                          _parser_probability_result, result);
+    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+        return run_on_simulator(machine, machine.build_run_simulator_task_json_msg(prog, qubits, cluster_id),
+                                _parser_probability_result, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_noise_measure_task(const std::string& prog, const TavrinNoiseParams& noise,
                                                      ProbabilityMap& result, const std::string& cluster_id,
                                                      const std::uint32_t& shot)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_noise_measure_task start...");
-    return m_machine->synchronous_execute(m_machine->url() + kSimulatorPath,
-                                          m_machine->build_noise_measure_task_json_msg(prog, noise, cluster_id, shot),
-                                          _parser_probability_result, result);
+    return run_task("execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
+        return run_on_simulator(machine, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot),
+                                _parser_probability_result, result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog,
                                                          const std::vector<std::string>& states, AmplitudeMap& result,
                                                          const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_partial_amplitude_task start...");
-    QTavrinMachineImp& machine = *m_machine;
-    return machine.synchronous_execute(
-        machine.url() + kSimulatorPath, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id),
-        [&machine](JsonMsg::JsonParser& message, AmplitudeMap& amplitudes) {
-            return machine.parser_amplitude_result(message, amplitudes);
-        },
-        result);
+    return run_task("execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+        return run_on_simulator(machine, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id),
+                                bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result), result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_single_amplitude_task(const std::string& prog, const std::string& state,
                                                         std::complex<double>& result, const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    TAVRIN_LOG(INFO, "execute_single_amplitude_task start...");
-    QTavrinMachineImp& machine = *m_machine;
-    return machine.synchronous_execute(
-        machine.url() + kSimulatorPath, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id),
-        [&machine](JsonMsg::JsonParser& message, const std::string& key, std::complex<double>& amplitude) {
-            return machine.parser_single_amplitude_result(message, key, amplitude);
-        },
-        state, result);
+    return run_task("execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+        return run_on_simulator(machine, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id),
+                                bound_reader(machine, &QTavrinMachineImp::parser_single_amplitude_result), state,
+                                result);
+    });
 }
 
 ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& prog,
@@ -97,10 +81,9 @@ ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& 
                                                              const std::vector<std::uint32_t>& qubits, double& result,
                                                              const std::string& cluster_id)
 {
-    if (!machine_ready()) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    return m_machine->execute_full_amplitude_expectation(prog, hamiltonian, qubits, result, cluster_id);
+    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+        return machine.execute_full_amplitude_expectation(prog, hamiltonian, qubits, result, cluster_id);
+    });
 }
 
 } // namespace QTavrinOS

@@ -1,9 +1,7 @@
 // Task bodies handed back to a caller that posts them itself.
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
@@ -13,38 +11,31 @@ namespace QTavrinOS {
 
 std::string QTavrinBackend::build_measure_task_msg(const CalcConfig& config)
 {
-    return machine_ready() ? m_machine->build_chip_measure_task_json_msg_vec(config) : std::string();
+    return ready_machine() ? m_machine->build_chip_measure_task_json_msg_vec(config) : std::string();
 }
 
 std::string QTavrinBackend::build_measure_task_msg_without_prog(const CalcConfig& config)
 {
-    return machine_ready() ? m_machine->build_chip_measure_tasks_json_msg_without_prog(config) : std::string();
+    return ready_machine() ? m_machine->build_chip_measure_tasks_json_msg_without_prog(config) : std::string();
 }
 
 std::string QTavrinBackend::build_expectation_task_msg(const CalcConfig& config,
                                                        const std::vector<unsigned int>& qubits)
 {
-    return machine_ready() ? m_machine->build_chip_expectation_task_json_msg(config, qubits) : std::string();
+    return ready_machine() ? m_machine->build_chip_expectation_task_json_msg(config, qubits) : std::string();
 }
 
 std::string QTavrinBackend::build_qst_task_msg(const CalcConfig& config)
 {
-    return machine_ready() ? m_machine->build_chip_qst_task_json_msg(config) : std::string();
+    return ready_machine() ? m_machine->build_chip_qst_task_json_msg(config) : std::string();
 }
 
 std::string QTavrinBackend::build_query_msg(const std::string& task_id)
 {
     // "token" before "taskId": the reverse of the client's own query body.
-    const std::string token = m_machine ? m_machine->token() : std::string();
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    writer.StartObject();
-    writer.Key("token");
-    writer.String(token.data(), static_cast<rapidjson::SizeType>(token.size()));
-    writer.Key("taskId");
-    writer.String(task_id.data(), static_cast<rapidjson::SizeType>(task_id.size()));
-    writer.EndObject();
-    return std::string(text.GetString(), text.GetSize());
+    JsonObject body;
+    body.add("token", m_machine ? m_machine->token() : std::string()).add("taskId", task_id);
+    return body.str();
 }
 
 } // namespace QTavrinOS
@@ -52,9 +43,6 @@ std::string QTavrinBackend::build_query_msg(const std::string& task_id)
 namespace Zorvex3 {
 
 namespace {
-
-constexpr int kTomographyTask = 2;
-constexpr int kExpectationTask = 5;
 
 /// A measurement configuration as the submissions fill it, with a priority.
 CalcConfig measure_body_config(int shot, const std::string& chip_id, bool is_amend, bool is_mapping,
@@ -114,11 +102,8 @@ std::string QTavrinService::build_expectation_task_msg(const QProg& prog, const 
                                                        const std::string& task_describe)
 {
     return body_or_empty([&] {
-        CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
-                                                        specified_block, task_describe, 0);
-        config.ir = QTavrinOS::program_text(prog);
-        config.TaskType = kExpectationTask;
-        config.hamiltonian = hamiltonian;
+        const CalcConfig config = QTavrinOS::make_expectation_config(
+            prog, hamiltonian, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, task_describe);
         return m_tavrin_backend->build_expectation_task_msg(config, qubits);
     });
 }
@@ -132,7 +117,7 @@ std::string QTavrinService::build_qst_task_msg(const QProg& prog, int shot, cons
         CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
                                                         specified_block, task_describe, 0);
         config.ir = QTavrinOS::program_text(prog);
-        config.TaskType = kTomographyTask;
+        config.TaskType = QTavrinOS::kTomographyTask;
         return m_tavrin_backend->build_qst_task_msg(config);
     });
 }
