@@ -1,8 +1,8 @@
-#include <stdexcept>
 #include <string>
 
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/TaskParameters.h"
 
 namespace QTavrinOS {
 
@@ -47,73 +47,26 @@ std::string meta_based_chip_body(const QTavrinMachineImp& client, const CalcConf
     return body.str();
 }
 
-// --- error mitigation -------------------------------------------------------
-
-[[noreturn]] void refuse_parameters()
-{
-    TAVRIN_LOG(ERROR, "Parameter error!");
-    throw std::runtime_error("Parameter error!");
-}
-
-void copy_int32(const JsonMsg::JsonParser& params, const char* name, JsonObject& to)
-{
-    if (params.has_member_int32(name)) {
-        int value = 0;
-        params._get_member(name, value);
-        to.add(name, value);
-    }
-}
-
-void copy_uint32(const JsonMsg::JsonParser& params, const char* name, JsonObject& to)
-{
-    if (params.has_member_uint32(name)) {
-        unsigned int value = 0;
-        params._get_member(name, value);
-        to.add(name, value);
-    }
-}
-
-void copy_string(const JsonMsg::JsonParser& params, const char* name, JsonObject& to)
-{
-    if (params.has_member_string(name)) {
-        to.add(name, params.get_string(name));
-    }
-}
-
-template <typename Element> void copy_array(const JsonMsg::JsonParser& params, const char* name, JsonObject& to)
-{
-    if (params.has_member_array(name)) {
-        std::vector<Element> elements;
-        params.get_array(name, elements);
-        to.add(name, elements);
-    }
-}
-
-JsonObject em_compute_configuration(const JsonMsg::JsonParser& params)
-{
-    JsonObject configuration;
-    copy_int32(params, "qem_method", configuration);
-    copy_array<std::string>(params, "expectations", configuration);
-    copy_int32(params, "pattern", configuration);
-    copy_string(params, "file", configuration);
-    copy_uint32(params, "samples", configuration);
-    copy_uint32(params, "nl_shots", configuration);
-    copy_array<unsigned int>(params, "depths", configuration);
-    copy_int32(params, "qem_base_method", configuration);
-    copy_string(params, "noise_model_file", configuration);
-    if (params.has_member_int32("qem_samples")) {
-        int samples = 0;
-        params._get_member("qem_samples", samples);
-        if (samples > 0) {
-            configuration.add("qem_samples", samples);
-        }
-    }
-    copy_uint32(params, "qem_shots", configuration);
-    copy_array<double>(params, "noise_strength", configuration);
-    return configuration;
-}
+/// The members an error-mitigation "Configuration" takes over, in its order.
+constexpr ParameterMember em_compute_members[] = {
+    {"qem_method", ParameterKind::int32},        {"expectations", ParameterKind::string_array},
+    {"pattern", ParameterKind::int32},           {"file", ParameterKind::string},
+    {"samples", ParameterKind::uint32},          {"nl_shots", ParameterKind::uint32},
+    {"depths", ParameterKind::uint32_array},     {"qem_base_method", ParameterKind::int32},
+    {"noise_model_file", ParameterKind::string}, {"qem_samples", ParameterKind::positive_int32},
+    {"qem_shots", ParameterKind::uint32},        {"noise_strength", ParameterKind::double_array},
+};
 
 } // namespace
+
+void QTavrinMachineImp::add_token_when_held(JsonObject& body) const
+{
+    if (!m_token.empty()) {
+        body.add("token", m_token);
+    } else {
+        TAVRIN_LOG(INFO, "token is empty");
+    }
+}
 
 void QTavrinMachineImp::build_meta_json(JsonArray& programs, JsonObject& body, const CalcConfig& config,
                                         QMType machine_type, bool chip_form) const
@@ -132,11 +85,7 @@ void QTavrinMachineImp::build_meta_json(JsonArray& programs, JsonObject& body, c
         body.add("QProg", programs);
     }
     body.add("QMachineType", machine_type_text(machine_type)).add("TaskType", config.TaskType);
-    if (!m_token.empty()) {
-        body.add("token", m_token);
-    } else {
-        TAVRIN_LOG(INFO, "token is empty");
-    }
+    add_token_when_held(body);
     if (chip_form) {
         body.add("ChipID", config.chip_id);
     } else {
@@ -174,11 +123,7 @@ std::string QTavrinMachineImp::build_chip_measure_tasks_json_msg_without_prog(co
         body.add("taskDescribe", config.taskDescribe);
     }
     body.add("QMachineType", machine_type_text(QMType::REAL_CHIP)).add("TaskType", config.TaskType);
-    if (!m_token.empty()) {
-        body.add("token", m_token);
-    } else {
-        TAVRIN_LOG(INFO, "token is empty");
-    }
+    add_token_when_held(body);
     body.add("ChipID", config.chip_id)
         .add("Configuration", several_program_configuration(config, true))
         .add("callbackAddr", callback_address);
@@ -229,7 +174,7 @@ std::string QTavrinMachineImp::build_chip_em_compute_task_json_msg(const std::st
         .add("callbackAddr", callback_address)
         .add("ChipID", 72)
         .add("QMachineType", static_cast<int>(QMType::REAL_CHIP))
-        .add("Configuration", em_compute_configuration(params));
+        .add("Configuration", copy_parameter_members(params, em_compute_members));
     return body.str();
 }
 

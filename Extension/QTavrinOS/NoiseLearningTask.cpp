@@ -1,9 +1,10 @@
+#include <exception>
 #include <iostream>
-#include <stdexcept>
 
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/TaskParameters.h"
 
 namespace QTavrinOS {
 
@@ -11,36 +12,13 @@ namespace {
 
 constexpr const char* failed_task_id = "task execute error";
 
-template <typename Value, typename Test>
-void copy_if(const JsonMsg::JsonParser& params, const char* name, Test has_kind, JsonObject& to)
-{
-    if ((params.*has_kind)(name)) {
-        Value value{};
-        params._get_member(name, value);
-        to.add(name, value);
-    }
-}
-
-JsonObject noise_learning_configuration(const JsonMsg::JsonParser& params)
-{
-    JsonObject configuration;
-    copy_if<int>(params, "pattern", &JsonMsg::JsonParser::has_member_int32, configuration);
-    if (params.has_member_string("file")) {
-        configuration.add("file", params.get_string("file"));
-    }
-    if (params.has_member_string("noise_model_file")) {
-        configuration.add("noise_model_file", params.get_string("noise_model_file"));
-    }
-    copy_if<unsigned int>(params, "samples", &JsonMsg::JsonParser::has_member_uint32, configuration);
-    copy_if<unsigned int>(params, "nl_shots", &JsonMsg::JsonParser::has_member_uint32, configuration);
-    if (params.has_member_array("depths")) {
-        std::vector<unsigned int> depths;
-        params.get_array("depths", depths);
-        configuration.add("depths", depths);
-    }
-    copy_if<int>(params, "qem_base_method", &JsonMsg::JsonParser::has_member_int32, configuration);
-    return configuration;
-}
+/// The members a noise-learning "Configuration" takes over, in its order.
+constexpr ParameterMember noise_learning_members[] = {
+    {"pattern", ParameterKind::int32},           {"file", ParameterKind::string},
+    {"noise_model_file", ParameterKind::string}, {"samples", ParameterKind::uint32},
+    {"nl_shots", ParameterKind::uint32},         {"depths", ParameterKind::uint32_array},
+    {"qem_base_method", ParameterKind::int32},
+};
 
 } // namespace
 
@@ -61,8 +39,7 @@ std::string QTavrinMachineImp::build_chip_noise_learning_task_json_msg(const std
     JsonMsg::JsonParser params;
     params.load_json(parameter_json.c_str());
     if (!params.has_member_string("ir")) {
-        TAVRIN_LOG(ERROR, "Parameter error!");
-        throw std::runtime_error("Parameter error!");
+        refuse_parameters();
     }
     JsonArray programs;
     programs.push_back(params.get_string("ir"));
@@ -71,7 +48,7 @@ std::string QTavrinMachineImp::build_chip_noise_learning_task_json_msg(const std
         .add("callbackAddr", "TCP_CB")
         .add("ChipID", "72")
         .add("QMachineType", "5")
-        .add("Configuration", noise_learning_configuration(params));
+        .add("Configuration", copy_parameter_members(params, noise_learning_members));
     return body.str();
 }
 
@@ -107,11 +84,7 @@ bool QTavrinMachineImp::execute_query_compile_prog(std::string task_id, std::str
     TAVRIN_LOG(INFO, "Task id : ", task_id);
     JsonObject body;
     body.add("taskid", task_id);
-    if (!m_token.empty()) {
-        body.add("token", m_token);
-    } else {
-        TAVRIN_LOG(INFO, "token is empty");
-    }
+    add_token_when_held(body);
     return query_compile_prog_execute(m_url + "/management/query/taskinfo", body.str(), without_compensate, prog);
 }
 

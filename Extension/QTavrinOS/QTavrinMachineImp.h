@@ -186,6 +186,8 @@ protected:
                            const std::function<void(const std::string& error)>& on_failed_post);
 
 private:
+    /// Appends "token" while a token is held; otherwise logs "token is empty".
+    void add_token_when_held(JsonObject& body) const;
     ErrorCode submit_once(const std::string& url, const std::string& body, std::string& task_id);
 
     /// Reads the result of a synchronous run: the parser bound to its outputs.
