@@ -1,7 +1,6 @@
 #include <stdexcept>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "QTavrinOS/JsonErrors.h"
 #include "QTavrinOS/QTavrinLog.h"
@@ -31,11 +30,7 @@ std::string text_of(const Value& value, const char* what)
 
 void parse_document(const std::string& text, rapidjson::Document& document)
 {
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        throw rabbit::parse_error(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
-                                  std::to_string(document.GetErrorOffset()));
-    }
+    parse_or_throw(text, document);
     if (!document.IsObject()) {
         throw rabbit::type_mismatch("result text is not a JSON object");
     }
@@ -87,6 +82,17 @@ void read_amplitude_text(const std::string& text, AmplitudeMap& amplitudes)
     }
 }
 
+/// Runs `read`; an exception it raises is logged after `failure` and passed on.
+template <typename Read> ErrorCode logging_failure(const char* failure, Read read)
+{
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        TAVRIN_LOG(INFO, failure, error.what());
+        throw;
+    }
+}
+
 } // namespace
 
 ErrorCode QTavrinMachineImp::parser_amplitude_result(JsonMsg::JsonParser& message, AmplitudeMap& amplitudes)
@@ -95,23 +101,17 @@ ErrorCode QTavrinMachineImp::parser_amplitude_result(JsonMsg::JsonParser& messag
     if (code != ErrorCode::NO_ERROR_FOUND) {
         return code;
     }
-    try {
+    return logging_failure("tavrinos machine parser_amplitude_result fail:", [&] {
         const Value* task_result = message.member("taskResult");
-        if (task_result == nullptr) {
-            return code;
-        }
-        if (task_result->IsArray()) {
+        if (task_result != nullptr && task_result->IsArray()) {
             for (const Value& text : task_result->GetArray()) {
                 read_amplitude_text(text_of(text, "a \"taskResult\" element"), amplitudes);
             }
-        } else if (task_result->IsString()) {
+        } else if (task_result != nullptr && task_result->IsString()) {
             read_amplitude_text(text_of(*task_result, "\"taskResult\""), amplitudes);
         }
         return code;
-    } catch (const std::exception& error) {
-        TAVRIN_LOG(INFO, "tavrinos machine parser_amplitude_result fail:", error.what());
-        throw;
-    }
+    });
 }
 
 ErrorCode QTavrinMachineImp::parser_single_amplitude_result(JsonMsg::JsonParser& message, const std::string& key,
@@ -133,7 +133,7 @@ ErrorCode QTavrinMachineImp::parser_expectation_result(JsonMsg::JsonParser& mess
     if (code != ErrorCode::NO_ERROR_FOUND) {
         return code;
     }
-    try {
+    return logging_failure("tavrinos machine parser_expectation_result fail:", [&] {
         const Value* task_result = message.member("taskResult");
         if (task_result == nullptr) {
             throw rabbit::type_mismatch("no member \"taskResult\"");
@@ -154,10 +154,7 @@ ErrorCode QTavrinMachineImp::parser_expectation_result(JsonMsg::JsonParser& mess
         }
         value = expectation.GetDouble();
         return ErrorCode::NO_ERROR_FOUND;
-    } catch (const std::exception& error) {
-        TAVRIN_LOG(INFO, "tavrinos machine parser_expectation_result fail:", error.what());
-        throw;
-    }
+    });
 }
 
 } // namespace QTavrinOS

@@ -5,11 +5,11 @@
 
 namespace QTavrinOS {
 
-std::string JsonNode::str() const
+std::string compact_json(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    m_doc.Accept(writer);
+    value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

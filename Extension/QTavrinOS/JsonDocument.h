@@ -10,6 +10,10 @@
 
 namespace QTavrinOS {
 
+/// Compact JSON text of a value: no white space, doubles in the shortest form
+/// that reads back exactly.
+std::string compact_json(const rapidjson::Value& value);
+
 class JsonNode {
 public:
     JsonNode(const JsonNode&) = delete;
@@ -17,8 +21,7 @@ public:
     JsonNode(JsonNode&&) = default;
     JsonNode& operator=(JsonNode&&) = default;
 
-    /// Compact JSON text: no white space, doubles in the shortest exact form.
-    std::string str() const;
+    std::string str() const { return compact_json(m_doc); }
     const rapidjson::Value& value() const { return m_doc; }
 
 protected:

@@ -9,8 +9,6 @@
 
 #include <curl/curl.h>
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "QTavrinOS/HttpCompression.h"
 #include "QTavrinOS/Pauses.h"
@@ -59,10 +57,7 @@ bool append_flag_member(const std::string& body, std::string& request)
     }
     // AddMember appends without looking for an earlier member of the name.
     doc.AddMember("TavrinOSMachineFlag", true, doc.GetAllocator());
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
-    request.assign(buffer.GetString(), buffer.GetSize());
+    request = compact_json(doc);
     return true;
 }
 

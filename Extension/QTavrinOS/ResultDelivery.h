@@ -1,7 +1,6 @@
 #pragma once
 // The callback form of asynchronous_execute. Included at the end of
 // QTavrinMachineImp.h; include that header, not this one.
-#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -29,13 +28,7 @@ ErrorCode QTavrinMachineImp::asynchronous_execute(const std::string& url, const 
                                                   ParserFunc&& parser, ResultTy&&)
 {
     std::string task_id;
-    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
-    try {
-        code = asynchronous_execute(url, body, task_id);
-    } catch (const std::exception& error) {
-        TAVRIN_LOG(INFO, "tavrinos machine synchronous_execute fail:", error.what());
-        throw;
-    }
+    const ErrorCode code = asynchronous_execute(url, body, task_id);
     if (code != ErrorCode::NO_ERROR_FOUND) {
         return code;
     }

@@ -4,10 +4,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/JsonErrors.h"
 #include "QTavrinOS/QTavrinLog.h"
 
@@ -73,15 +70,18 @@ template <typename ValueKind, typename Map> ErrorCode read_result_text(const cha
     return ErrorCode::NO_ERROR_FOUND;
 }
 
-/// Reads every element of an array of result texts, one fresh map each.
-template <typename ValueKind, typename Map> ErrorCode read_result_list(const Value* texts, std::vector<Map>& result)
+/// Reads every element of the reply's array member `name` (result texts),
+/// one fresh map each.
+template <typename ValueKind, typename Map>
+ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, std::vector<Map>& result)
 {
+    const Value* texts = reply.member(name);
     if (texts == nullptr || !texts->IsArray()) {
         return ErrorCode::NO_ERROR_FOUND;
     }
     for (const Value& text : texts->GetArray()) {
         if (!text.IsString()) {
-            TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
+            TAVRIN_LOG(ERROR, "Result json error: < In value: ", name, " no string >!!");
             return ErrorCode::JSON_FIELD_ERROR;
         }
         Map map;
@@ -104,12 +104,6 @@ void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
         std::cout << "errInfo: " << info;
     }
     std::cout << std::endl;
-}
-
-std::string parse_error_text(const rapidjson::Document& document)
-{
-    return std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
-           std::to_string(document.GetErrorOffset());
 }
 
 /// The member as an array; rabbit::type_mismatch when it is missing or not one.
@@ -146,10 +140,7 @@ bool parse_result_texts(const std::vector<std::string>& texts, std::vector<Map>&
 {
     for (const std::string& text : texts) {
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
-        if (document.HasParseError()) {
-            throw rabbit::parse_error(parse_error_text(document));
-        }
+        parse_or_throw(text, document);
         const Value& keys = required_array(document, "key");
         const Value& values = required_array(document, "value");
         if (keys.Size() != values.Size()) {
@@ -218,14 +209,14 @@ ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector
     if (code != ErrorCode::NO_ERROR_FOUND) {
         report_task_error(reply, code);
     }
-    const ErrorCode read = read_result_list<ProbabilityValue>(reply.member("taskResult"), result);
+    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", result);
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
 ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result)
 {
     const ErrorCode code = read_reply_code(reply);
-    const ErrorCode read = read_result_list<CountValue>(reply.member("probCount"), result);
+    const ErrorCode read = read_result_list<CountValue>(reply, "probCount", result);
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
@@ -237,10 +228,7 @@ ErrorCode _parser_task_result_json(JsonMsg::JsonParser& reply, std::string& resu
             result.clear();
             return ErrorCode::NO_ERROR_FOUND;
         }
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        root.Accept(writer);
-        result.assign(buffer.GetString(), buffer.GetSize());
+        result = compact_json(root);
         return ErrorCode::NO_ERROR_FOUND;
     } catch (const std::exception& error) {
         TAVRIN_LOG(ERROR, "Catch json exception", error.what());
