@@ -155,8 +155,8 @@ class ResultChannel:
                 if mode == "close":
                     return
                 if mode != "silent":
-                    for spec in rule.get("frames") or [{"type": TASK_RESULT}]:
-                        self._send(connection, spec, task_id)
+                    for frame_rule in rule.get("frames") or [{"type": TASK_RESULT}]:
+                        self._send(connection, frame_rule, task_id)
                 self._drain(connection, task_id)
             except OSError:
                 return
@@ -168,15 +168,15 @@ class ResultChannel:
                 return
             self._record(task_id, frame)
 
-    def _send(self, connection, spec, task_id):
-        body = spec.get("body")
+    def _send(self, connection, frame_rule, task_id):
+        body = frame_rule.get("body")
         if body is None:
-            body = self._result_message(task_id, spec)
+            body = self._result_message(task_id, frame_rule)
         elif not isinstance(body, str):
             body = json.dumps(body, separators=(",", ":"))
-        data = encode_frame(spec.get("type", TASK_RESULT), body.encode("utf-8"), spec.get("magic", MAGIC),
-                            spec.get("length"), spec.get("crc"))
-        if spec.get("byte_by_byte"):
+        data = encode_frame(frame_rule.get("type", TASK_RESULT), body.encode("utf-8"),
+                            frame_rule.get("magic", MAGIC), frame_rule.get("length"), frame_rule.get("crc"))
+        if frame_rule.get("byte_by_byte"):
             connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             for index in range(len(data)):
                 connection.sendall(data[index:index + 1])
@@ -184,15 +184,15 @@ class ResultChannel:
         else:
             connection.sendall(data)
 
-    def _result_message(self, task_id, spec):
+    def _result_message(self, task_id, frame_rule):
         task = self.app.tasks.get(task_id)
         if task is not None:
             message = task.final_reply()  # a task scripted to fail reports its error here too
         else:
             message = {"taskId": task_id, "taskState": "3", "errCode": 0, "errInfo": "",
                        "taskResult": json.dumps({"key": ["00", "11"], "value": [0.5, 0.5]}, separators=(",", ":"))}
-        message["taskId"] = spec.get("task_id", task_id)
-        message.update(spec.get("members", {}))
+        message["taskId"] = frame_rule.get("task_id", task_id)
+        message.update(frame_rule.get("members", {}))
         return json.dumps(message, separators=(",", ":"))
 
 
