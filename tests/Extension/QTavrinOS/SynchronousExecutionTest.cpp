@@ -24,6 +24,18 @@ protected:
     {
         return client.synchronous_execute(url(kRun), kBody, QTavrinOS::_parser_probability_result, result);
     }
+
+    /// A run whose parser only notes that it was called.
+    ErrorCode run_noting_the_parser()
+    {
+        const auto parser = [this](JsonMsg::JsonParser&) {
+            parser_called = true;
+            return ErrorCode::NO_ERROR_FOUND;
+        };
+        return client.synchronous_execute(url(kRun), kBody, parser);
+    }
+
+    bool parser_called = false;
 };
 
 } // namespace
@@ -122,12 +134,7 @@ TEST_F(SynchronousExecution, PollingThatEndsWithAnErrorCodeReturnsItWithoutThePa
 {
     standin().script(R"([{"path": "/task/realQuantum/run", "task": {"states": ["2", "4"], "errCode": 7}}])");
     refuse_channel();
-    bool parser_called = false;
-    const auto parser = [&](JsonMsg::JsonParser&) {
-        parser_called = true;
-        return ErrorCode::NO_ERROR_FOUND;
-    };
-    EXPECT_EQ(client.synchronous_execute(url(kRun), kBody, parser), ErrorCode::ERR_UNSUPPORT_BACKEND_TYPE);
+    EXPECT_EQ(run_noting_the_parser(), ErrorCode::ERR_UNSUPPORT_BACKEND_TYPE);
     EXPECT_FALSE(parser_called);
     EXPECT_EQ(standin().requests(kQuery).size(), 2u);
 }
@@ -136,12 +143,7 @@ TEST_F(SynchronousExecution, AQueryThatNeverGetsThroughEndsThePolling)
 {
     standin().script(R"([{"path": "/task/realQuantum/query", "close": true}])");
     refuse_channel();
-    bool parser_called = false;
-    const auto parser = [&](JsonMsg::JsonParser&) {
-        parser_called = true;
-        return ErrorCode::NO_ERROR_FOUND;
-    };
-    EXPECT_EQ(client.synchronous_execute(url(kRun), kBody, parser), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(run_noting_the_parser(), ErrorCode::ERR_TCP_INIT_FATLT);
     EXPECT_FALSE(parser_called);
     EXPECT_EQ(standin().requests(kQuery).size(), 11u);
 }
