@@ -66,6 +66,17 @@ template <typename Build> std::string body_or_empty(const Build& build)
     }
 }
 
+/// The members that both caller-owned request documents carry, in this order.
+void insert_machine_members(rabbit::document& doc, const std::string& prog, std::uint64_t machine_type,
+                            std::uint64_t qubit_num, std::uint64_t cbit_num, std::uint64_t measure_type)
+{
+    doc.insert("QMachineType", machine_type);
+    doc.insert("codeLen", static_cast<std::uint64_t>(prog.size()));
+    doc.insert("qubitNum", qubit_num);
+    doc.insert("measureType", measure_type);
+    doc.insert("classicalbitNum", cbit_num);
+}
+
 } // namespace
 
 std::string QTavrinService::build_measure_task_msg(const std::vector<QProg>& prog, int shot, const std::string& chip_id,
@@ -133,11 +144,7 @@ void QTavrinService::construct_cluster_task_json(rabbit::document& doc, std::str
 {
     doc.insert("code", prog);
     doc.insert("apiKey", api_key);
-    doc.insert("QMachineType", machine_type);
-    doc.insert("codeLen", static_cast<std::uint64_t>(prog.size()));
-    doc.insert("qubitNum", qubit_num);
-    doc.insert("measureType", measure_type);
-    doc.insert("classicalbitNum", cbit_num);
+    insert_machine_members(doc, prog, machine_type, qubit_num, cbit_num, measure_type);
 }
 
 void QTavrinService::construct_real_chip_task_json(rabbit::document& doc, std::string prog, std::string api_key,
@@ -151,11 +158,7 @@ void QTavrinService::construct_real_chip_task_json(rabbit::document& doc, std::s
     doc.insert("isAmend", is_amend);
     doc.insert("mappingFlag", is_mapping);
     doc.insert("circuitOptimization", is_optimization);
-    doc.insert("QMachineType", machine_type);
-    doc.insert("codeLen", static_cast<std::uint64_t>(prog.size()));
-    doc.insert("qubitNum", qubit_num);
-    doc.insert("measureType", measure_type);
-    doc.insert("classicalbitNum", cbit_num);
+    insert_machine_members(doc, prog, machine_type, qubit_num, cbit_num, measure_type);
     doc.insert("shot", shot);
     doc.insert("chipId", chip_id);
 }

@@ -108,6 +108,14 @@ TEST_F(ConfiguredRuns, TextWithoutAChipIdIsRefusedAndNothingPosted)
     EXPECT_TRUE(bodies(kRunPath).empty());
 }
 
+TEST_F(ConfiguredRuns, EmptyProgramListIsNotRefused)
+{
+    EXPECT_EQ(service->async_run({}, R"({"ChipID":72})").rfind("standin-", 0), 0u);
+    const auto body = only_body(kRunPath);
+    EXPECT_FALSE(body->HasMember("QProg"));
+    EXPECT_STREQ((*body)["ChipID"].GetString(), "72");
+}
+
 TEST_F(ConfiguredRuns, FailuresGiveTheEmptyText)
 {
     const std::vector<Zorvex3::QProg> programs{bell_program()};

@@ -125,6 +125,15 @@ TEST_F(MeasureRuns, FailedTaskNeverPassesItsPartialResultAsWhole)
             .empty());
 }
 
+TEST_F(MeasureRuns, EmptyProgramListIsSentWithoutPrograms)
+{
+    standin.script(R"([{"path":"channel","frames":[{"type":2,"members":{"taskResult":[]}}]}])");
+    EXPECT_TRUE(service->run(std::vector<Zorvex3::QProg>{}, 1000, "72", true, true, true, {}, "", 0).empty());
+    const auto body = only_body(kRunPath);
+    EXPECT_FALSE(body->HasMember("QProg"));
+    EXPECT_STREQ((*body)["ChipID"].GetString(), "72");
+}
+
 TEST_F(MeasureRuns, NegativeCountsAreRefusedBeforeAnythingIsSent)
 {
     EXPECT_TRUE(service->run(bell_program(), -1, "72", true, true, true, {}, "", 0).empty());

@@ -202,6 +202,10 @@ TEST(QTavrinBackendTasks, UnusableUrlPostsNothing)
     std::string task_id;
     EXPECT_EQ(backend.execute_measure_task_vec(config, probabilities), ErrorCode::ERR_TCP_INIT_FATLT);
     EXPECT_EQ(backend.async_execute_measure_task_vec(config, task_id), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(task_id, "task not execute");
+    task_id.clear();
+    EXPECT_EQ(backend.async_execute_em_compute_task("{}", task_id), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(task_id, "task not execute");
     EXPECT_EQ(backend.async_execute_measure_task(config), "");
     std::vector<double> unused;
     EXPECT_EQ(backend.async_execute_expectation_task(config, {0}, unused), "");
