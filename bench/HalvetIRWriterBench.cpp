@@ -42,6 +42,9 @@ void BM_BuildProgram(benchmark::State& state)
     }
     state.counters["gates_per_second"] = benchmark::Counter(
         static_cast<double>(gate_count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Building is bound by first touches of the element list, so its speed
+    // follows the size of one element.
+    state.counters["element_bytes"] = static_cast<double>(sizeof(ProgElement));
 }
 
 void BM_WriteHalvetIR(benchmark::State& state)

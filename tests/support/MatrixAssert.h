@@ -1,11 +1,27 @@
 #pragma once
-// Matrix comparison for GoogleTest that prints both matrices on failure.
+// Matrix comparison for GoogleTest that prints both matrices on failure, and
+// matrices written out entry by entry.
+#include <cmath>
+#include <complex>
+#include <initializer_list>
 #include <sstream>
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 namespace tavrin_test {
+
+/// A square matrix from its entries row by row; the side is the square root of their count.
+inline Eigen::MatrixXcd matrix_rows(std::initializer_list<std::complex<double>> entries)
+{
+    const auto side = static_cast<Eigen::Index>(std::lround(std::sqrt(static_cast<double>(entries.size()))));
+    Eigen::MatrixXcd m(side, side);
+    auto entry = entries.begin();
+    for (Eigen::Index row = 0; row < side; ++row)
+        for (Eigen::Index col = 0; col < side; ++col)
+            m(row, col) = *entry++;
+    return m;
+}
 
 /// Entry-wise |a - b| <= tolerance and equal shapes; the global phase counts.
 inline ::testing::AssertionResult matrices_near(const Eigen::MatrixXcd& actual, const Eigen::MatrixXcd& expected,

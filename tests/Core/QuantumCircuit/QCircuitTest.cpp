@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "support/CircuitBuilders.h"
 #include "support/TestSupport.h"
+#include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::thrown_text;
 using Descriptions = std::vector<std::string>;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
@@ -19,16 +21,6 @@ QCircuit circuit_of(const std::vector<QGate>& gates)
     for (const auto& gate : gates)
         circuit << gate;
     return circuit;
-}
-
-template <typename Call> std::string error_of(Call&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "nothing thrown";
 }
 
 TEST(QCircuit, NameComesFromGeneratorAndCopiesKeepIt)
@@ -128,10 +120,10 @@ TEST(QCircuit, ControlsOfEmptyCircuitReachNoGate)
 TEST(QCircuit, RefusesControlOnUsedQubit)
 {
     QCircuit circuit = circuit_of({make_gate(CNOT, {0, 1})});
-    EXPECT_EQ(error_of([&] { circuit.control_in_place({5, 1}); }), "You have set an illegal control qubit 1.");
+    EXPECT_EQ(thrown_text([&] { circuit.control_in_place({5, 1}); }), "You have set an illegal control qubit 1.");
     // The qubit before the refused one stays added.
     EXPECT_EQ(circuit.control_qubits(), (std::vector<size_t>{5}));
-    EXPECT_EQ(error_of([&] { circuit.control_in_place({5}); }), "You have set an illegal control qubit 5.");
+    EXPECT_EQ(thrown_text([&] { circuit.control_in_place({5}); }), "You have set an illegal control qubit 5.");
 }
 
 TEST(QCircuit, NestedCircuitControlledByTwoRunsFlattens)
@@ -220,13 +212,13 @@ TEST(QCircuit, RemapRefusesBadListsAndChangesNothing)
     for (const auto& c : cases) {
         QCircuit circuit = circuit_of({make_gate(CNOT, {0, 1})});
         tavrin_test::StderrCapture capture;
-        EXPECT_EQ(error_of([&] { circuit.remap(c.new_qubits); }), c.message);
+        EXPECT_EQ(thrown_text([&] { circuit.remap(c.new_qubits); }), c.message);
         const bool reported = capture.text().find("remap " + c.message) != std::string::npos;
         EXPECT_EQ(reported, c.message == "remap qubits size error.") << c.message;
         EXPECT_EQ(describe(circuit.gate_operations()), (Descriptions{"CNOT 0,1"}));
     }
     QCircuit circuit = circuit_of({make_gate(CNOT, {0, 1})});
-    EXPECT_EQ(error_of([&] {
+    EXPECT_EQ(thrown_text([&] {
                   circuit.remap(std::map<size_t, size_t>{{0, 1}, {1, 1}});
               }),
               "remap map contains duplicate bits: 1");

@@ -2,26 +2,18 @@
 #include "Core/QuantumCircuit/QProg.h"
 #include "support/CircuitBuilders.h"
 #include "support/TestSupport.h"
+#include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::thrown_text;
 using Qubits = std::vector<size_t>;
 using Descriptions = std::vector<std::string>;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
-
-template <typename Call> std::string error_of(Call&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "nothing thrown";
-}
 
 QProg two_gates()
 {
@@ -49,8 +41,8 @@ TEST(QProgRemap, MapFormRefusesDuplicateTargets)
 {
     QProg program = two_gates();
     program << QMeasure(0, 0) << QMeasure(1, 1);
-    EXPECT_EQ(error_of([&] { program.remap({{0, 1}, {1, 1}}, {}); }), "remap map contains duplicate bits: 1");
-    EXPECT_EQ(error_of([&] { program.remap({}, {{0, 4}, {1, 4}}); }), "remap map contains duplicate bits: 4");
+    EXPECT_EQ(thrown_text([&] { program.remap({{0, 1}, {1, 1}}, {}); }), "remap map contains duplicate bits: 1");
+    EXPECT_EQ(thrown_text([&] { program.remap({}, {{0, 4}, {1, 4}}); }), "remap map contains duplicate bits: 4");
     EXPECT_EQ(program.halvetir(2), "QINIT 2\nCREG 2\nH q[0]\nX q[1]\nMEASURE q[0],c[0]\nMEASURE q[1],c[1]\n");
 }
 
@@ -86,7 +78,7 @@ TEST(QProgRemap, VectorFormRefusesBadListsAndChangesNothing)
         program << QMeasure(1, 2);
         const auto before = program.halvetir(2);
         tavrin_test::StderrCapture capture;
-        EXPECT_EQ(error_of([&] { program.remap(c.qubits, c.cbits); }), c.message);
+        EXPECT_EQ(thrown_text([&] { program.remap(c.qubits, c.cbits); }), c.message);
         EXPECT_EQ(capture.text().find(c.message) != std::string::npos, c.reported) << c.message;
         EXPECT_EQ(program.halvetir(2), before);
     }

@@ -1,5 +1,6 @@
 #include "Core/QuantumCircuit/QProg.h"
 #include "support/CircuitBuilders.h"
+#include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,9 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::thrown_text;
 using Qubits = std::vector<size_t>;
 using tavrin_test::make_gate;
-
-template <typename Call> std::string error_of(Call&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "nothing thrown";
-}
 
 QProg single_gate_program(size_t qubit)
 {
@@ -129,15 +121,16 @@ TEST(QProg, BranchRefusesArmsOverSameBits)
     branch.add_condition_branch(CBitConditionExpression({1, 0}), single_gate_program(0));
     branch.add_condition_branch(CBitConditionExpression::else_condition(), single_gate_program(1));
     const std::string same = "Shouldn't use same CBitConditionExpression";
-    EXPECT_EQ(error_of([&] { branch.add_condition_branch(CBitConditionExpression({0, 1}), QProg()); }), same);
-    EXPECT_EQ(error_of([&] { branch.add_condition_branch(CBitConditionExpression::else_condition(), QProg()); }), same);
+    EXPECT_EQ(thrown_text([&] { branch.add_condition_branch(CBitConditionExpression({0, 1}), QProg()); }), same);
+    EXPECT_EQ(thrown_text([&] { branch.add_condition_branch(CBitConditionExpression::else_condition(), QProg()); }),
+              same);
     EXPECT_EQ(branch.elements().size(), 2U);
     EXPECT_EQ(branch.branch_exps().size(), 2U);
     EXPECT_EQ(branch.qubits(), (Qubits{0, 1}));
 
     // After the arms are finished, a late arm is still checked against all arms.
     branch.finished_branch();
-    EXPECT_EQ(error_of([&] { branch.add_condition_branch(CBitConditionExpression({0, 1}), QProg()); }), same);
+    EXPECT_EQ(thrown_text([&] { branch.add_condition_branch(CBitConditionExpression({0, 1}), QProg()); }), same);
     branch.add_condition_branch(CBitConditionExpression({2}), single_gate_program(3));
     EXPECT_EQ(branch.qubits(), (Qubits{0, 1, 3}));
 }
@@ -145,10 +138,11 @@ TEST(QProg, BranchRefusesArmsOverSameBits)
 TEST(QProg, BranchOperationsOnPlainProgramAreRefused)
 {
     QProg plain;
-    EXPECT_EQ(error_of([&] { plain.add_condition_branch(CBitConditionExpression({0}), QProg()); }),
+    EXPECT_EQ(thrown_text([&] { plain.add_condition_branch(CBitConditionExpression({0}), QProg()); }),
               "The prog is not branch qprog, shouldn't add_condition_branch");
-    EXPECT_EQ(error_of([&] { plain.branch_exps(); }), "The prog is not branch qprog. Shouldn't use branch_exps()");
-    EXPECT_EQ(error_of([&] { plain.finished_branch(); }), "The prog is not branch qprog, shouldn't finished_branch()");
+    EXPECT_EQ(thrown_text([&] { plain.branch_exps(); }), "The prog is not branch qprog. Shouldn't use branch_exps()");
+    EXPECT_EQ(thrown_text([&] { plain.finished_branch(); }),
+              "The prog is not branch qprog, shouldn't finished_branch()");
 }
 
 TEST(QProg, ControlFlowFlagFollowsNestedBranchesAndLoops)

@@ -14,6 +14,7 @@ namespace {
 using namespace Zorvex3;
 using cd = std::complex<double>;
 using tavrin_test::matrices_near;
+using tavrin_test::matrix_rows;
 
 const cd i1{0, 1};
 constexpr double r = 0.7071067811865476;
@@ -27,23 +28,6 @@ const double s = 0.5;
 cd e(double x)
 {
     return {std::cos(x), std::sin(x)};
-}
-
-Eigen::MatrixXcd rows2(cd a, cd b, cd c_, cd d)
-{
-    Eigen::MatrixXcd m(2, 2);
-    m << a, b, c_, d;
-    return m;
-}
-
-Eigen::MatrixXcd rows4(std::initializer_list<cd> entries)
-{
-    Eigen::MatrixXcd m(4, 4);
-    auto it = entries.begin();
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            m(row, col) = *it++;
-    return m;
 }
 
 Eigen::MatrixXcd diag(std::initializer_list<cd> entries)
@@ -67,49 +51,49 @@ TEST(GateMatrices, EveryKindInItsOwnOrder)
     toffoli(6, 6) = toffoli(7, 7) = 0;
     toffoli(6, 7) = toffoli(7, 6) = 1;
     const double a = pi / 2, b = pi, d = pi / 2; // U4 / CU angles, gamma = theta
-    const Eigen::MatrixXcd u4 =
-        rows2(e(a - b / 2 - d / 2) * c, -e(a - b / 2 + d / 2) * s, e(a + b / 2 - d / 2) * s, e(a + b / 2 + d / 2) * c);
+    const Eigen::MatrixXcd u4 = matrix_rows(
+        {e(a - b / 2 - d / 2) * c, -e(a - b / 2 + d / 2) * s, e(a + b / 2 - d / 2) * s, e(a + b / 2 + d / 2) * c});
     Eigen::MatrixXcd cu = Eigen::MatrixXcd::Identity(4, 4);
     cu.bottomRightCorner(2, 2) = u4;
 
     const std::vector<KindCase> cases = {
-        {P0, {}, rows2(1, 0, 0, 0)},
-        {P1, {}, rows2(0, 0, 0, 1)},
-        {Zorvex3::I, {}, rows2(1, 0, 0, 1)},
-        {X, {}, rows2(0, 1, 1, 0)},
-        {Y, {}, rows2(0, -i1, i1, 0)},
-        {Z, {}, rows2(1, 0, 0, -1)},
-        {X1, {}, rows2(r, -r * i1, -r * i1, r)},
-        {Y1, {}, rows2(r, -r, r, r)},
-        {Z1, {}, rows2(cd(r, -r), 0, 0, cd(r, r))},
-        {H, {}, rows2(r, r, r, -r)},
-        {T, {}, rows2(1, 0, 0, cd(r, r))},
-        {S, {}, rows2(1, 0, 0, i1)},
-        {P, {theta}, rows2(1, 0, 0, cd(0.5, c))},
-        {U1, {theta}, rows2(1, 0, 0, cd(0.5, c))},
-        {RX, {theta}, rows2(c, -i1 * s, -i1 * s, c)},
-        {RY, {theta}, rows2(c, -s, s, c)},
-        {RZ, {theta}, rows2(cd(c, -s), 0, 0, cd(c, s))},
+        {P0, {}, matrix_rows({1, 0, 0, 0})},
+        {P1, {}, matrix_rows({0, 0, 0, 1})},
+        {Zorvex3::I, {}, matrix_rows({1, 0, 0, 1})},
+        {X, {}, matrix_rows({0, 1, 1, 0})},
+        {Y, {}, matrix_rows({0, -i1, i1, 0})},
+        {Z, {}, matrix_rows({1, 0, 0, -1})},
+        {X1, {}, matrix_rows({r, -r * i1, -r * i1, r})},
+        {Y1, {}, matrix_rows({r, -r, r, r})},
+        {Z1, {}, matrix_rows({cd(r, -r), 0, 0, cd(r, r)})},
+        {H, {}, matrix_rows({r, r, r, -r})},
+        {T, {}, matrix_rows({1, 0, 0, cd(r, r)})},
+        {S, {}, matrix_rows({1, 0, 0, i1})},
+        {P, {theta}, matrix_rows({1, 0, 0, cd(0.5, c)})},
+        {U1, {theta}, matrix_rows({1, 0, 0, cd(0.5, c)})},
+        {RX, {theta}, matrix_rows({c, -i1 * s, -i1 * s, c})},
+        {RY, {theta}, matrix_rows({c, -s, s, c})},
+        {RZ, {theta}, matrix_rows({cd(c, -s), 0, 0, cd(c, s)})},
         // e(-phi) = -i and e(phi) = i at phi = pi/2.
-        {RPHI, {theta, pi / 2}, rows2(c, -s, s, c)},
+        {RPHI, {theta, pi / 2}, matrix_rows({c, -s, s, c})},
         // e(phi) = i, e(lambda) = -1, e(phi + lambda) = -i.
-        {U3, {theta, pi / 2, pi}, rows2(c, s, i1 * s, -i1 * c)},
-        {U2, {pi / 2, pi}, rows2(r, r, i1 * r, -i1 * r)},
+        {U3, {theta, pi / 2, pi}, matrix_rows({c, s, i1 * s, -i1 * c})},
+        {U2, {pi / 2, pi}, matrix_rows({r, r, i1 * r, -i1 * r})},
         {U4, {a, b, theta, d}, u4},
         {P00, {}, diag({1, 1, 1, 0})},
         {P11, {}, diag({0, 0, 0, 1})},
-        {CNOT, {}, rows4({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0})},
+        {CNOT, {}, matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0})},
         {CZ, {}, diag({1, 1, 1, -1})},
         {CU, {a, b, theta, d}, cu},
         {CP, {pi / 2}, diag({1, 1, 1, i1})},
-        {MS, {}, rows4({r, 0, 0, -r * i1, 0, r, -r * i1, 0, 0, -r * i1, r, 0, -r * i1, 0, 0, r})},
-        {RYY, {theta}, rows4({c, 0, 0, i1 * s, 0, c, -i1 * s, 0, 0, -i1 * s, c, 0, i1 * s, 0, 0, c})},
-        {RXX, {theta}, rows4({c, 0, 0, -i1 * s, 0, c, -i1 * s, 0, 0, -i1 * s, c, 0, -i1 * s, 0, 0, c})},
+        {MS, {}, matrix_rows({r, 0, 0, -r * i1, 0, r, -r * i1, 0, 0, -r * i1, r, 0, -r * i1, 0, 0, r})},
+        {RYY, {theta}, matrix_rows({c, 0, 0, i1 * s, 0, c, -i1 * s, 0, 0, -i1 * s, c, 0, i1 * s, 0, 0, c})},
+        {RXX, {theta}, matrix_rows({c, 0, 0, -i1 * s, 0, c, -i1 * s, 0, 0, -i1 * s, c, 0, -i1 * s, 0, 0, c})},
         {RZZ, {theta}, diag({cd(c, -s), cd(c, s), cd(c, s), cd(c, -s)})},
-        {RZX, {theta}, rows4({c, 0, -i1 * s, 0, 0, c, 0, i1 * s, -i1 * s, 0, c, 0, 0, i1 * s, 0, c})},
-        {ISWAP, {}, rows4({1, 0, 0, 0, 0, 0, i1, 0, 0, i1, 0, 0, 0, 0, 0, 1})},
-        {SQISWAP, {}, rows4({1, 0, 0, 0, 0, r, r * i1, 0, 0, r * i1, r, 0, 0, 0, 0, 1})},
-        {SWAP, {}, rows4({1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1})},
+        {RZX, {theta}, matrix_rows({c, 0, -i1 * s, 0, 0, c, 0, i1 * s, -i1 * s, 0, c, 0, 0, i1 * s, 0, c})},
+        {ISWAP, {}, matrix_rows({1, 0, 0, 0, 0, 0, i1, 0, 0, i1, 0, 0, 0, 0, 0, 1})},
+        {SQISWAP, {}, matrix_rows({1, 0, 0, 0, 0, r, r * i1, 0, 0, r * i1, r, 0, 0, 0, 0, 1})},
+        {SWAP, {}, matrix_rows({1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1})},
         {TOFFOLI, {}, toffoli},
     };
     for (const auto& k : cases)
@@ -132,15 +116,15 @@ TEST(GateMatrices, ExactConstantsAndSharedFormulas)
 TEST(GateMatrices, U4ParametersReproduceTheUnitaryWithItsPhase)
 {
     // Hand-written unitaries: X, i*S (diagonal, phase), H times e^{i 0.3}, and Y (zero diagonal).
-    const std::vector<Eigen::MatrixXcd> unitaries = {rows2(0, 1, 1, 0), rows2(i1, 0, 0, -1),
-                                                     e(0.3) * rows2(r, r, r, -r), rows2(0, -i1, i1, 0)};
+    const std::vector<Eigen::MatrixXcd> unitaries = {matrix_rows({0, 1, 1, 0}), matrix_rows({i1, 0, 0, -1}),
+                                                     e(0.3) * matrix_rows({r, r, r, -r}), matrix_rows({0, -i1, i1, 0})};
     for (const auto& m : unitaries) {
         const auto p = u4_parameters(m);
         ASSERT_EQ(p.size(), 4u);
         EXPECT_TRUE(matrices_near(GateUnitaryMatrix::U4(p[0], p[1], p[2], p[3]), m, 1e-15));
     }
     // i*S: det = -i, so alpha = -pi/4, gamma = 0.
-    const auto p = u4_parameters(rows2(i1, 0, 0, -1));
+    const auto p = u4_parameters(matrix_rows({i1, 0, 0, -1}));
     EXPECT_NEAR(p[0], -pi / 4, 1e-15);
     EXPECT_EQ(p[2], 0.0);
 }
@@ -182,10 +166,10 @@ struct OrderCase {
 
 TEST(GateMatrices, ReindexedForTheTargetsGiven)
 {
-    const auto cnot_high_control = rows4({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0});
-    const auto cnot_low_control = rows4({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0});
-    const auto rzx_z_low = rows4({c, 0, -i1 * s, 0, 0, c, 0, i1 * s, -i1 * s, 0, c, 0, 0, i1 * s, 0, c});
-    const auto rzx_z_high = rows4({c, -i1 * s, 0, 0, -i1 * s, c, 0, 0, 0, 0, c, i1 * s, 0, 0, i1 * s, c});
+    const auto cnot_high_control = matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0});
+    const auto cnot_low_control = matrix_rows({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0});
+    const auto rzx_z_low = matrix_rows({c, 0, -i1 * s, 0, 0, c, 0, i1 * s, -i1 * s, 0, c, 0, 0, i1 * s, 0, c});
+    const auto rzx_z_high = matrix_rows({c, -i1 * s, 0, 0, -i1 * s, c, 0, 0, 0, 0, c, i1 * s, 0, 0, i1 * s, c});
     // With the first target low, U acts on the high qubit under a low control.
     Eigen::MatrixXcd cu_high = get_unitary_matrix(CU, {0.2, 0.4, theta, 1.1});
     Eigen::MatrixXcd cu_low = Eigen::MatrixXcd::Identity(4, 4);

@@ -1,23 +1,15 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/TestSupport.h"
+#include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::thrown_text;
 using Qubits = std::vector<size_t>;
 using Params = std::vector<double>;
-
-template <typename F> std::string failure_text(F&& action)
-{
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no std::runtime_error";
-}
 
 struct NameCase {
     std::string name;
@@ -100,7 +92,7 @@ TEST(CreateGate, SpecialMakers)
 TEST(CreateGate, SameQubitAsControlAndTargetIsRefused)
 {
     tavrin_test::StderrCapture capture;
-    EXPECT_EQ(failure_text([] {
+    EXPECT_EQ(thrown_text<std::runtime_error>([] {
                   create_gate("TOFFOLI", {0, 1, 1}, {});
               }),
               "You have set same control and target qubit 1");
@@ -114,10 +106,11 @@ TEST(CreateGate, UnknownNamesAndShortListsAreRefused)
     tavrin_test::StderrCapture capture;
     // Names are exact: "RPhi" and "h" are not program-text gate names.
     for (const std::string name : {"RPhi", "h", "CX", "BARRIER", ""}) {
-        const std::string text = failure_text([&] { create_gate(name, {0, 1}, {0.1, 0.2}); });
+        const std::string text = thrown_text<std::runtime_error>([&] { create_gate(name, {0, 1}, {0.1, 0.2}); });
         EXPECT_NE(text.find("unknown gate name \"" + name + "\""), std::string::npos) << text;
     }
-    EXPECT_NE(failure_text([] { create_gate("CNOT", {0}, {}); }).find("CNOT needs 2 qubits"), std::string::npos);
+    EXPECT_NE(thrown_text<std::runtime_error>([] { create_gate("CNOT", {0}, {}); }).find("CNOT needs 2 qubits"),
+              std::string::npos);
     EXPECT_THROW(create_gate("H", {}, {}), std::runtime_error);
     EXPECT_THROW(create_gate("U3", {0}, {0.1, 0.2}), std::runtime_error);
     EXPECT_THROW(create_gate("TOFFOLI", {0, 1}, {}), std::runtime_error);
@@ -129,11 +122,12 @@ TEST(GateImplementation, ChecksTargetsAgainstControlsOnly)
     EXPECT_EQ(&maker, &QGateImplementation::getInstance());
 
     tavrin_test::StderrCapture capture;
-    EXPECT_EQ(failure_text([&] {
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] {
                   maker.implement(CNOT, {0, 1}, {1}, {});
               }),
               "You have set same control and target qubit 1");
-    EXPECT_EQ(failure_text([&] { maker.implement(static_cast<GateType>(14), {0}, {}, {}); }), "map::at");
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { maker.implement(static_cast<GateType>(14), {0}, {}, {}); }),
+              "map::at");
     const std::string lines = capture.text();
     EXPECT_NE(lines.find(" implement map::at\n"), std::string::npos) << lines;
 

@@ -12,16 +12,10 @@ namespace {
 using namespace Zorvex3;
 using cd = std::complex<double>;
 using tavrin_test::matrices_near;
+using tavrin_test::matrix_rows;
 
 const cd i1{0, 1};
 constexpr double r = 0.7071067811865476;
-
-Eigen::MatrixXcd rows2(cd a, cd b, cd c, cd d)
-{
-    Eigen::MatrixXcd m(2, 2);
-    m << a, b, c, d;
-    return m;
-}
 
 struct PowerCase {
     GateType kind;
@@ -35,16 +29,16 @@ TEST(GatePower, PrincipalPowersAsU4Gates)
     const Eigen::MatrixXcd identity = Eigen::MatrixXcd::Identity(2, 2);
     // Eigenvalue -1 is taken as e^{i pi}: Z^0.5 = S and X^0.5 = (1 + i)/2 I + (1 - i)/2 X.
     const std::vector<PowerCase> cases = {
-        {S, {}, 2, rows2(1, 0, 0, -1)},
-        {T, {}, 2, rows2(1, 0, 0, i1)},
-        {S, {}, 0.5, rows2(1, 0, 0, cd(r, r))},
-        {Z, {}, 0.5, rows2(1, 0, 0, i1)},
-        {X, {}, 0.5, rows2(cd(0.5, 0.5), cd(0.5, -0.5), cd(0.5, -0.5), cd(0.5, 0.5))},
-        {H, {}, 1, rows2(r, r, r, -r)},
+        {S, {}, 2, matrix_rows({1, 0, 0, -1})},
+        {T, {}, 2, matrix_rows({1, 0, 0, i1})},
+        {S, {}, 0.5, matrix_rows({1, 0, 0, cd(r, r)})},
+        {Z, {}, 0.5, matrix_rows({1, 0, 0, i1})},
+        {X, {}, 0.5, matrix_rows({cd(0.5, 0.5), cd(0.5, -0.5), cd(0.5, -0.5), cd(0.5, 0.5)})},
+        {H, {}, 1, matrix_rows({r, r, r, -r})},
         {H, {}, 0, identity},
         {Y, {}, 0, identity},
-        {RX, {0.8}, 1.5, rows2(std::cos(0.6), -i1 * std::sin(0.6), -i1 * std::sin(0.6), std::cos(0.6))},
-        {RZ, {1.0}, -1, rows2(cd(std::cos(0.5), std::sin(0.5)), 0, 0, cd(std::cos(0.5), -std::sin(0.5)))},
+        {RX, {0.8}, 1.5, matrix_rows({std::cos(0.6), -i1 * std::sin(0.6), -i1 * std::sin(0.6), std::cos(0.6)})},
+        {RZ, {1.0}, -1, matrix_rows({cd(std::cos(0.5), std::sin(0.5)), 0, 0, cd(std::cos(0.5), -std::sin(0.5))})},
     };
     for (const auto& c : cases) {
         const QGate powered = QGate(c.kind, {3}, c.params).power(c.p);
@@ -75,7 +69,7 @@ TEST(GatePower, KeepsControlsAndDagger)
     const QGate t_dagger = QGate(T, {0}, {}).dagger();
     const QGate powered = t_dagger.power(1);
     EXPECT_TRUE(powered.is_dagger());
-    EXPECT_TRUE(matrices_near(powered.matrix(true), rows2(1, 0, 0, cd(r, -r)), 1e-12));
+    EXPECT_TRUE(matrices_near(powered.matrix(true), matrix_rows({1, 0, 0, cd(r, -r)}), 1e-12));
 
     // RX(0.5) on 1 under control 0, squared: RX(1.0) between indices 1 and 3.
     const QGate crx = QGate(RX, {1}, {0}, {0.5}).power(2);

@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "support/MatrixAssert.h"
 #include "support/TestSupport.h"
+#include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,36 +11,18 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::thrown_text;
 using cd = std::complex<double>;
 using Qubits = std::vector<size_t>;
 using tavrin_test::matrices_near;
+using tavrin_test::matrix_rows;
 
 const cd i1{0, 1};
-
-Eigen::MatrixXcd rows4(std::initializer_list<cd> entries)
-{
-    Eigen::MatrixXcd m(4, 4);
-    auto it = entries.begin();
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            m(row, col) = *it++;
-    return m;
-}
 
 /// The 4x4 exchange of two qubits: swaps basis states 01 and 10.
 Eigen::MatrixXcd swap4()
 {
-    return rows4({1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
-}
-
-template <typename F> std::string failure_text(F&& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "nothing thrown";
+    return matrix_rows({1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
 }
 
 TEST(QGate, ConstructionFromKindAndOracle)
@@ -64,16 +47,16 @@ TEST(QGate, ConstructionFromKindAndOracle)
     EXPECT_EQ(oracle.gate_type(), ORACLE);
     EXPECT_NO_THROW(QGate(Eigen::MatrixXcd::Identity(3, 3), {0})); // whole part of log2 3 is 1
     tavrin_test::StderrCapture capture;
-    EXPECT_EQ(failure_text([] { QGate(Eigen::MatrixXcd::Identity(4, 4), {0, 1, 2}); }), "Oracle gate arg error.");
-    EXPECT_EQ(failure_text([] { QGate(Eigen::MatrixXcd::Identity(4, 2), {0, 1}); }), "Oracle gate arg error.");
-    EXPECT_EQ(failure_text([] { QGate(Eigen::MatrixXcd(0, 0), {}); }), "Oracle gate arg error.");
+    EXPECT_EQ(thrown_text([] { QGate(Eigen::MatrixXcd::Identity(4, 4), {0, 1, 2}); }), "Oracle gate arg error.");
+    EXPECT_EQ(thrown_text([] { QGate(Eigen::MatrixXcd::Identity(4, 2), {0, 1}); }), "Oracle gate arg error.");
+    EXPECT_EQ(thrown_text([] { QGate(Eigen::MatrixXcd(0, 0), {}); }), "Oracle gate arg error.");
     EXPECT_NE(capture.text().find(" QGate Oracle gate arg error.\n"), std::string::npos);
 }
 
 TEST(QGate, ControlOperationsReplaceOrAppend)
 {
     const QGate cnot(CNOT, {0, 1}, {});
-    EXPECT_EQ(failure_text([&] { cnot.control(size_t{0}); }), "Control error!!!!");
+    EXPECT_EQ(thrown_text([&] { cnot.control(size_t{0}); }), "Control error!!!!");
     EXPECT_EQ(cnot.control(size_t{1}).control_qubits(), Qubits({1}));
     EXPECT_EQ(cnot.control(size_t{4}).control(size_t{5}).control_qubits(), Qubits({5}));
 
@@ -99,14 +82,14 @@ TEST(QGate, KindsAboveFiftyFourRefuseTheCheckedControls)
 {
     QGate barrier(BARRIER, {0, 1}, {});
     const std::string refusal = "Gate BARRIER not support control.";
-    EXPECT_EQ(failure_text([&] { barrier.control(Qubits{0}); }), refusal);
-    EXPECT_EQ(failure_text([&] { barrier.add_control(2); }), refusal);
-    EXPECT_EQ(failure_text([&] { barrier.control_in_place({2}); }), refusal);
+    EXPECT_EQ(thrown_text([&] { barrier.control(Qubits{0}); }), refusal);
+    EXPECT_EQ(thrown_text([&] { barrier.add_control(2); }), refusal);
+    EXPECT_EQ(thrown_text([&] { barrier.control_in_place({2}); }), refusal);
     EXPECT_TRUE(barrier.control_qubits().empty());
     EXPECT_EQ(barrier.control(size_t{3}).control_qubits(), Qubits({3}));
     barrier.add_control_in_place(size_t{0});
     EXPECT_EQ(barrier.control_qubits(), Qubits({0}));
-    EXPECT_EQ(failure_text([] { QGate(IDLE, {0}, {2}).add_control(1); }), "Gate IDLE not support control.");
+    EXPECT_EQ(thrown_text([] { QGate(IDLE, {0}, {2}).add_control(1); }), "Gate IDLE not support control.");
 }
 
 TEST(QGate, DaggerFlag)
@@ -126,9 +109,9 @@ TEST(QGate, FullMatrixPutsTheLargerQubitOnTheHigherBit)
 {
     // CNOT with control 1 and target 3: control is the low bit.
     EXPECT_TRUE(matrices_near(QGate(CNOT, {1, 3}, {}).matrix(true),
-                              rows4({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}), 0));
+                              matrix_rows({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}), 0));
     EXPECT_TRUE(matrices_near(QGate(CNOT, {3, 1}, {}).matrix(true),
-                              rows4({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0}), 0));
+                              matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0}), 0));
     // X on 0 controlled by 1 is the same operation as CNOT(1, 0).
     EXPECT_TRUE(matrices_near(QGate(X, {0}, {1}, {}).matrix(true), QGate(CNOT, {1, 0}, {}).matrix(true), 0));
 
@@ -191,11 +174,10 @@ TEST(QGate, MatrixFormsAndDagger)
 TEST(QGate, KindsWithoutMatrixReportAndThrow)
 {
     tavrin_test::StderrCapture capture;
-    EXPECT_EQ(failure_text([] { QGate(GATE_NOP, {0}, {}).matrix_not_expanded(); }),
+    EXPECT_EQ(thrown_text([] { QGate(GATE_NOP, {0}, {}).matrix_not_expanded(); }),
               "QGate::matrix() error gate identifier : 0");
-    EXPECT_EQ(failure_text([] { QGate(BARRIER, {0}, {}).matrix(false); }),
-              "QGate::matrix() error gate identifier : 55");
-    EXPECT_EQ(failure_text([] { QGate(IDLE, {0}, {1}).matrix(true); }), "QGate::matrix() error gate identifier.");
+    EXPECT_EQ(thrown_text([] { QGate(BARRIER, {0}, {}).matrix(false); }), "QGate::matrix() error gate identifier : 55");
+    EXPECT_EQ(thrown_text([] { QGate(IDLE, {0}, {1}).matrix(true); }), "QGate::matrix() error gate identifier.");
     // A 3x3 oracle passes the size check but has no full matrix on one qubit.
     EXPECT_THROW(QGate(Eigen::MatrixXcd::Identity(3, 3), {0}).matrix(true), std::runtime_error);
     const std::string lines = capture.text();
