@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
@@ -15,34 +17,114 @@ std::string machine_type_text(QMType type)
     return std::to_string(static_cast<int>(type));
 }
 
-/// The several-program "Configuration": also the base of the body without programs.
-JsonObject several_program_configuration(const CalcConfig& config, bool with_priority)
+/// A member of a chip body's "Configuration" and the run option it writes.
+enum class Setting {
+    shot,
+    amendFlag,
+    PointLabel,
+    Priority,
+    mappingFlag,
+    circuitOptimization,
+    isPostProcess,
+    IsProbCount,
+    hamiltonian,
+    qubits,
+    specified_block,
+    PulsePeriod, ///< left out while 0
+};
+
+// Each body's "Configuration" members, in the order the service reads them.
+using S = Setting;
+constexpr Setting several_program_settings[] = {
+    S::shot,        S::amendFlag,       S::PointLabel,  S::mappingFlag, S::circuitOptimization,
+    S::IsProbCount, S::specified_block, S::PulsePeriod,
+};
+constexpr Setting one_program_settings[] = {
+    S::shot,          S::amendFlag,   S::PointLabel,      S::mappingFlag, S::circuitOptimization,
+    S::isPostProcess, S::IsProbCount, S::specified_block,
+};
+constexpr Setting without_programs_settings[] = {
+    S::shot,        S::amendFlag,       S::PointLabel,  S::Priority, S::mappingFlag, S::circuitOptimization,
+    S::IsProbCount, S::specified_block, S::PulsePeriod,
+};
+constexpr Setting expectation_settings[] = {
+    S::shot, S::amendFlag, S::mappingFlag, S::circuitOptimization, S::hamiltonian, S::qubits, S::specified_block,
+};
+constexpr Setting tomography_settings[] = {
+    S::shot, S::amendFlag, S::mappingFlag, S::circuitOptimization, S::specified_block,
+};
+
+void add_setting(JsonObject& configuration, Setting setting, const CalcConfig& config,
+                 const std::vector<unsigned int>& qubits)
+{
+    switch (setting) {
+    case S::shot:
+        configuration.add("shot", config.shot);
+        break;
+    case S::amendFlag:
+        configuration.add("amendFlag", config.amendFlag);
+        break;
+    case S::PointLabel:
+        configuration.add("PointLabel", config.PointLabel);
+        break;
+    case S::Priority:
+        configuration.add("Priority", config.Priority);
+        break;
+    case S::mappingFlag:
+        configuration.add("mappingFlag", config.mappingFlag);
+        break;
+    case S::circuitOptimization:
+        configuration.add("circuitOptimization", config.circuitOptimization);
+        break;
+    case S::isPostProcess:
+        configuration.add("isPostProcess", config.isPostProcess);
+        break;
+    case S::IsProbCount:
+        configuration.add("IsProbCount", config.IsProbCount);
+        break;
+    case S::hamiltonian:
+        configuration.add("hamiltonian", config.hamiltonian);
+        break;
+    case S::qubits:
+        configuration.add("qubits", qubits);
+        break;
+    case S::specified_block:
+        configuration.add("specified_block", config.specified_block);
+        break;
+    case S::PulsePeriod:
+        if (config.PulsePeriod != 0) {
+            configuration.add("PulsePeriod", config.PulsePeriod);
+        }
+        break;
+    }
+}
+
+template <std::size_t N>
+JsonObject configuration_of(const Setting (&settings)[N], const CalcConfig& config,
+                            const std::vector<unsigned int>& qubits = {})
 {
     JsonObject configuration;
-    configuration.add("shot", config.shot).add("amendFlag", config.amendFlag).add("PointLabel", config.PointLabel);
-    if (with_priority) {
-        configuration.add("Priority", config.Priority);
-    }
-    configuration.add("mappingFlag", config.mappingFlag)
-        .add("circuitOptimization", config.circuitOptimization)
-        .add("IsProbCount", config.IsProbCount)
-        .add("specified_block", config.specified_block);
-    if (config.PulsePeriod != 0) {
-        configuration.add("PulsePeriod", config.PulsePeriod);
+    for (const Setting setting : settings) {
+        add_setting(configuration, setting, config, qubits);
     }
     return configuration;
 }
 
-/// Builds the common members, then the body's own members, then the
-/// closing "callbackAddr" and "token" that every meta-based chip body ends with.
-template <typename AddOwnMembers>
+/// Only the several-program body names "Priority" at its top level.
+enum class TopLevelPriority { no, yes };
+
+/// The common members, "Configuration", then the closing "callbackAddr" and
+/// "token" that every meta-based chip body ends with.
 std::string meta_based_chip_body(const QTavrinMachineImp& client, const CalcConfig& config,
-                                 AddOwnMembers add_own_members)
+                                 const JsonObject& configuration, TopLevelPriority priority = TopLevelPriority::no)
 {
     JsonArray programs;
     JsonObject body;
     client.build_meta_json(programs, body, config, QMType::REAL_CHIP, true);
-    add_own_members(body);
+    body.add("Configuration", configuration);
+    if (priority == TopLevelPriority::yes) {
+        body.add("Priority", config.Priority);
+    }
     body.add("callbackAddr", callback_address).add("token", client.token());
     return body.str();
 }
@@ -95,25 +177,13 @@ void QTavrinMachineImp::build_meta_json(JsonArray& programs, JsonObject& body, c
 
 std::string QTavrinMachineImp::build_chip_measure_task_json_msg_vec(const CalcConfig& config) const
 {
-    return meta_based_chip_body(*this, config, [&config](JsonObject& body) {
-        body.add("Configuration", several_program_configuration(config, false)).add("Priority", config.Priority);
-    });
+    return meta_based_chip_body(*this, config, configuration_of(several_program_settings, config),
+                                TopLevelPriority::yes);
 }
 
 std::string QTavrinMachineImp::build_chip_measure_task_json_msg(const CalcConfig& config) const
 {
-    return meta_based_chip_body(*this, config, [&config](JsonObject& body) {
-        JsonObject configuration;
-        configuration.add("shot", config.shot)
-            .add("amendFlag", config.amendFlag)
-            .add("PointLabel", config.PointLabel)
-            .add("mappingFlag", config.mappingFlag)
-            .add("circuitOptimization", config.circuitOptimization)
-            .add("isPostProcess", config.isPostProcess)
-            .add("IsProbCount", config.IsProbCount)
-            .add("specified_block", config.specified_block);
-        body.add("Configuration", configuration);
-    });
+    return meta_based_chip_body(*this, config, configuration_of(one_program_settings, config));
 }
 
 std::string QTavrinMachineImp::build_chip_measure_tasks_json_msg_without_prog(const CalcConfig& config) const
@@ -125,7 +195,7 @@ std::string QTavrinMachineImp::build_chip_measure_tasks_json_msg_without_prog(co
     body.add("QMachineType", machine_type_text(QMType::REAL_CHIP)).add("TaskType", config.TaskType);
     add_token_when_held(body);
     body.add("ChipID", config.chip_id)
-        .add("Configuration", several_program_configuration(config, true))
+        .add("Configuration", configuration_of(without_programs_settings, config))
         .add("callbackAddr", callback_address);
     return body.str();
 }
@@ -133,30 +203,12 @@ std::string QTavrinMachineImp::build_chip_measure_tasks_json_msg_without_prog(co
 std::string QTavrinMachineImp::build_chip_expectation_task_json_msg(const CalcConfig& config,
                                                                     const std::vector<unsigned int>& qubits) const
 {
-    return meta_based_chip_body(*this, config, [&config, &qubits](JsonObject& body) {
-        JsonObject configuration;
-        configuration.add("shot", config.shot)
-            .add("amendFlag", config.amendFlag)
-            .add("mappingFlag", config.mappingFlag)
-            .add("circuitOptimization", config.circuitOptimization)
-            .add("hamiltonian", config.hamiltonian)
-            .add("qubits", qubits)
-            .add("specified_block", config.specified_block);
-        body.add("Configuration", configuration);
-    });
+    return meta_based_chip_body(*this, config, configuration_of(expectation_settings, config, qubits));
 }
 
 std::string QTavrinMachineImp::build_chip_qst_task_json_msg(const CalcConfig& config) const
 {
-    return meta_based_chip_body(*this, config, [&config](JsonObject& body) {
-        JsonObject configuration;
-        configuration.add("shot", config.shot)
-            .add("amendFlag", config.amendFlag)
-            .add("mappingFlag", config.mappingFlag)
-            .add("circuitOptimization", config.circuitOptimization)
-            .add("specified_block", config.specified_block);
-        body.add("Configuration", configuration);
-    });
+    return meta_based_chip_body(*this, config, configuration_of(tomography_settings, config));
 }
 
 std::string QTavrinMachineImp::build_chip_em_compute_task_json_msg(const std::string& parameter_json)
