@@ -30,7 +30,11 @@ ErrorCode QTavrinMachineImp::login_tavrin_execute(const std::string& url, const 
     if (!posted) {
         return ErrorCode::JSON_FIELD_ERROR;
     }
+    return read_login_reply(reply);
+}
 
+ErrorCode QTavrinMachineImp::read_login_reply(const std::string& reply)
+{
     JsonMsg::JsonParser parser;
     parser.load_json(reply.c_str());
     if (!parser.is_object() || !parser.has_member("errCode")) {

@@ -7,7 +7,6 @@
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
 
 namespace QTavrinOS {
 
@@ -121,26 +120,7 @@ bool QTavrinBackend::init_with_config(const std::string& path)
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)
 {
-    if (!m_machine) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
-    }
-    JsonMsg::JsonParser parser;
-    parser.load_json(reply.c_str());
-    if (!parser.is_object() || !parser.has_member("errCode")) {
-        return ErrorCode::UNDEFINED_ERROR;
-    }
-    int code = 0;
-    parser._get_member("errCode", code);
-    if (code != 0) {
-        TAVRIN_LOG(ERROR, "Login failed! response: ", mask_secrets(reply));
-        return error_code_from_int(code);
-    }
-    const std::string token = parser.get_string("token");
-    if (!token.empty()) {
-        m_machine->set_token(token);
-    }
-    TAVRIN_LOG(INFO, "Login success, the token is kept for later requests");
-    return ErrorCode::NO_ERROR_FOUND;
+    return m_machine ? m_machine->read_login_reply(reply) : ErrorCode::ERR_TCP_INIT_FATLT;
 }
 
 } // namespace QTavrinOS

@@ -62,6 +62,9 @@ public:
     ErrorCode execute_login_tavrin_api(const std::string& api_key);
     ErrorCode execute_login_tavrin(const std::string& username, const std::string& password);
     ErrorCode login_tavrin_execute(const std::string& url, const std::string& body);
+    /// Reads a log-in reply: UNDEFINED_ERROR without an object root or an
+    /// "errCode"; a non-zero code as it is; for 0, a non-empty "token" is kept.
+    ErrorCode read_login_reply(const std::string& reply);
 
     // --- real-chip task bodies ------------------------------------------------
 

@@ -1,16 +1,11 @@
 #include "QTavrinOS/RabbitDocument.h"
 
-#include <rapidjson/error/en.h>
-
 namespace rabbit {
 
 void document::parse(const std::string& text)
 {
     rapidjson::Document parsed;
-    parsed.Parse(text.data(), text.size());
-    if (parsed.HasParseError()) {
-        throw parse_error(rapidjson::GetParseError_En(parsed.GetParseError()));
-    }
+    QTavrinOS::parse_or_throw(text, parsed);
     m_doc.Swap(parsed);
 }
 

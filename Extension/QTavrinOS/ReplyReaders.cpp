@@ -10,7 +10,6 @@
 #include <string>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "QTavrinOS/JsonErrors.h"
 #include "QTavrinOS/QTavrinLog.h"
@@ -45,11 +44,7 @@ enum ResultKind : long {
 rapidjson::Document parse_json(const std::string& text)
 {
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        throw rabbit::parse_error(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
-                                  std::to_string(document.GetErrorOffset()));
-    }
+    QTavrinOS::parse_or_throw(text, document);
     return document;
 }
 
