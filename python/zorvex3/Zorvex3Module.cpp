@@ -13,105 +13,56 @@
 #include <pybind11/stl.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace py = pybind11;
 using namespace Zorvex3;
 
 namespace {
 
-/// How many qubits and angles a gate function of program text takes.
-enum class GateShape { Q1, Q1_P1, Q1_P2, Q1_P3, Q1_P4, Q2, Q2_P1, Q2_P4, Q3 };
+template <typename T, size_t> using Repeat = T;
 
-struct GateFunction {
-    const char* name;
-    GateShape shape;
-};
-
-// The gate names of program text, each made through create_gate.
-constexpr GateFunction gate_functions[] = {
-    {"H", GateShape::Q1},       {"T", GateShape::Q1},      {"S", GateShape::Q1},       {"X", GateShape::Q1},
-    {"Y", GateShape::Q1},       {"Z", GateShape::Q1},      {"I", GateShape::Q1},       {"X1", GateShape::Q1},
-    {"Y1", GateShape::Q1},      {"Z1", GateShape::Q1},     {"ECHO", GateShape::Q1},    {"IDLE", GateShape::Q1_P1},
-    {"P", GateShape::Q1_P1},    {"RX", GateShape::Q1_P1},  {"RY", GateShape::Q1_P1},   {"RZ", GateShape::Q1_P1},
-    {"U1", GateShape::Q1_P1},   {"U2", GateShape::Q1_P2},  {"RPHI", GateShape::Q1_P2}, {"U3", GateShape::Q1_P3},
-    {"U4", GateShape::Q1_P4},   {"CRX", GateShape::Q2_P1}, {"CRY", GateShape::Q2_P1},  {"CRZ", GateShape::Q2_P1},
-    {"CNOT", GateShape::Q2},    {"CZ", GateShape::Q2},     {"SWAP", GateShape::Q2},    {"ISWAP", GateShape::Q2},
-    {"SQISWAP", GateShape::Q2}, {"MS", GateShape::Q2},     {"CP", GateShape::Q2_P1},   {"RXX", GateShape::Q2_P1},
-    {"RYY", GateShape::Q2_P1},  {"RZZ", GateShape::Q2_P1}, {"RZX", GateShape::Q2_P1},  {"CU", GateShape::Q2_P4},
-    {"TOFFOLI", GateShape::Q3},
-};
-
-void add_gate_function(py::module_& m, const GateFunction& gate)
+/// A function taking the gate's qubits, then its angles, that makes the gate
+/// through create_gate.
+template <size_t... Q, size_t... A>
+auto gate_maker(std::string name, std::index_sequence<Q...>, std::index_sequence<A...>)
 {
-    const std::string name = gate.name;
-    switch (gate.shape) {
-    case GateShape::Q1:
-        m.def(
-            gate.name, [name](size_t q) { return create_gate(name, {q}, {}); }, py::arg("q"));
-        break;
-    case GateShape::Q1_P1:
-        m.def(
-            gate.name, [name](size_t q, double a) { return create_gate(name, {q}, {a}); }, py::arg("q"),
-            py::arg("angle"));
-        break;
-    case GateShape::Q1_P2:
-        m.def(
-            gate.name,
-            [name](size_t q, double a, double b) {
-                return create_gate(name, {q}, {a, b});
-            },
-            py::arg("q"), py::arg("p0"), py::arg("p1"));
-        break;
-    case GateShape::Q1_P3:
-        m.def(
-            gate.name,
-            [name](size_t q, double a, double b, double c) {
-                return create_gate(name, {q}, {a, b, c});
-            },
-            py::arg("q"), py::arg("p0"), py::arg("p1"), py::arg("p2"));
-        break;
-    case GateShape::Q1_P4:
-        m.def(
-            gate.name,
-            [name](size_t q, double a, double b, double c, double d) {
-                return create_gate(name, {q}, {a, b, c, d});
-            },
-            py::arg("q"), py::arg("p0"), py::arg("p1"), py::arg("p2"), py::arg("p3"));
-        break;
-    case GateShape::Q2:
-        m.def(
-            gate.name,
-            [name](size_t q0, size_t q1) {
-                return create_gate(name, {q0, q1}, {});
-            },
-            py::arg("q0"), py::arg("q1"));
-        break;
-    case GateShape::Q2_P1:
-        m.def(
-            gate.name,
-            [name](size_t q0, size_t q1, double a) {
-                return create_gate(name, {q0, q1}, {a});
-            },
-            py::arg("q0"), py::arg("q1"), py::arg("angle"));
-        break;
-    case GateShape::Q2_P4:
-        m.def(
-            gate.name,
-            [name](size_t q0, size_t q1, double a, double b, double c, double d) {
-                return create_gate(name, {q0, q1}, {a, b, c, d});
-            },
-            py::arg("q0"), py::arg("q1"), py::arg("p0"), py::arg("p1"), py::arg("p2"), py::arg("p3"));
-        break;
-    case GateShape::Q3:
-        m.def(
-            gate.name,
-            [name](size_t q0, size_t q1, size_t q2) {
-                return create_gate(name, {q0, q1, q2}, {});
-            },
-            py::arg("q0"), py::arg("q1"), py::arg("q2"));
-        break;
-    }
+    return [name = std::move(name)](Repeat<size_t, Q>... qubits, Repeat<double, A>... angles) {
+        return create_gate(name, {qubits...}, {angles...});
+    };
+}
+
+/// Registers the gate function `name` with one Python parameter name per
+/// qubit and angle, in the order create_gate reads them.
+template <size_t Qubits, size_t Angles, typename... Names>
+void def_gate(py::module_& m, const char* name, Names... parameter_names)
+{
+    static_assert(sizeof...(Names) == Qubits + Angles, "one name per qubit and angle");
+    m.def(name, gate_maker(name, std::make_index_sequence<Qubits>(), std::make_index_sequence<Angles>()),
+          py::arg(parameter_names)...);
+}
+
+/// One function per gate name of create_gate, the names of program text.
+void add_gate_functions(py::module_& m)
+{
+    for (const char* name : {"H", "T", "S", "X", "Y", "Z", "I", "X1", "Y1", "Z1", "ECHO"})
+        def_gate<1, 0>(m, name, "q");
+    for (const char* name : {"P", "RX", "RY", "RZ", "U1"})
+        def_gate<1, 1>(m, name, "q", "theta");
+    def_gate<1, 1>(m, "IDLE", "q", "duration");
+    def_gate<1, 2>(m, "U2", "q", "phi", "lam");
+    def_gate<1, 2>(m, "RPHI", "q", "theta", "phi");
+    def_gate<1, 3>(m, "U3", "q", "theta", "phi", "lam");
+    def_gate<1, 4>(m, "U4", "q", "alpha", "beta", "gamma", "delta");
+    for (const char* name : {"CRX", "CRY", "CRZ", "CP"})
+        def_gate<2, 1>(m, name, "control", "target", "theta");
+    def_gate<2, 0>(m, "CNOT", "control", "target");
+    for (const char* name : {"CZ", "SWAP", "ISWAP", "SQISWAP", "MS"})
+        def_gate<2, 0>(m, name, "q0", "q1");
+    for (const char* name : {"RXX", "RYY", "RZZ", "RZX"})
+        def_gate<2, 1>(m, name, "q0", "q1", "theta");
+    def_gate<2, 4>(m, "CU", "control", "target", "alpha", "beta", "gamma", "delta");
+    def_gate<3, 0>(m, "TOFFOLI", "control0", "control1", "target");
 }
 
 /// `target << element` appends a copy and returns the same Python object, so
@@ -152,8 +103,7 @@ PYBIND11_MODULE(zorvex3, m)
     add_append<QProg, QMeasure>(prog);
     add_append<QProg, QProg>(prog);
 
-    for (const auto& gate : gate_functions)
-        add_gate_function(m, gate);
+    add_gate_functions(m);
     m.def(
         "measure", [](size_t qubit, size_t cbit) { return QMeasure(qubit, CBit(cbit)); }, py::arg("qubit"),
         py::arg("cbit"), "Measurement of `qubit` into classical bit `cbit`.");

@@ -3,7 +3,7 @@ with << and written as HalvetIR text."""
 import unittest
 
 import zorvex3
-from zorvex3 import CNOT, CU, H, RX, TOFFOLI, measure
+from zorvex3 import CNOT, CU, H, RPHI, RX, RZX, TOFFOLI, U2, U3, U4, measure
 
 # Each gate function of program text with the number of qubits and angles it takes.
 GATE_FUNCTIONS = {
@@ -26,13 +26,41 @@ class ProgramTest(unittest.TestCase):
 
     def test_circuits_and_programs_nest(self):
         circuit = zorvex3.QCircuit()
-        circuit << RX(1, 0.5) << CU(0, 1, 1.0, 2.0, 3.0, 4.0)
-        inner = zorvex3.QProg(circuit)
+        same = circuit << RX(1, 0.5) << CU(0, 1, 1.0, 2.0, 3.0, 4.0)
+        self.assertIs(same, circuit)
+        nested = zorvex3.QCircuit()
+        nested << circuit << H(2)
+        inner = zorvex3.QProg(nested)
         outer = zorvex3.QProg(3)
-        outer << inner << CNOT(0, 2) << measure(2, 0)
+        outer << inner << circuit << CNOT(0, 2) << measure(2, 0)
         self.assertEqual(outer.halvetir(2).splitlines()[2:],
-                         ["RX q[1],(0.50)", "CU q[0],q[1],(1.00,2.00,3.00,4.00)", "CNOT q[0],q[2]",
+                         ["RX q[1],(0.50)", "CU q[0],q[1],(1.00,2.00,3.00,4.00)", "H q[2]",
+                          "RX q[1],(0.50)", "CU q[0],q[1],(1.00,2.00,3.00,4.00)", "CNOT q[0],q[2]",
                           "MEASURE q[2],c[0]"])
+
+    def test_appending_copies(self):
+        circuit = zorvex3.QCircuit()
+        prog = zorvex3.QProg()
+        prog << circuit
+        circuit << H(0)
+        self.assertEqual(prog.halvetir(8), zorvex3.QProg().halvetir(8))
+
+    def test_keywords_name_the_qubits_and_angles_in_order(self):
+        cases = [
+            (U3(lam=0.3, phi=0.2, theta=0.1, q=4), "U3 q[4],(0.10,0.20,0.30)"),
+            (U2(q=1, lam=0.2, phi=0.1), "U2 q[1],(0.10,0.20)"),
+            (RPHI(q=0, phi=0.2, theta=0.1), "RPhi q[0],(0.10,0.20)"),
+            (U4(q=0, delta=0.4, gamma=0.3, beta=0.2, alpha=0.1), "U4 q[0],(0.10,0.20,0.30,0.40)"),
+            (CU(target=1, control=0, delta=0.4, gamma=0.3, beta=0.2, alpha=0.1),
+             "CU q[0],q[1],(0.10,0.20,0.30,0.40)"),
+            (CNOT(target=0, control=1), "CNOT q[1],q[0]"),
+            (RZX(q1=0, q0=1, theta=0.5), "RZX q[1],q[0],(0.50)"),
+        ]
+        for gate, line in cases:
+            with self.subTest(line=line):
+                prog = zorvex3.QProg(5)
+                prog << gate
+                self.assertEqual(prog.halvetir(2).splitlines()[-1], line)
 
     def test_every_gate_function_takes_its_qubits_and_angles(self):
         for name, (qubits, angles) in GATE_FUNCTIONS.items():
