@@ -94,6 +94,15 @@ class ConstructorTest(StandInTestCase):
                     QTavrinServiceBase(*args, **kwargs)
         self.assertEqual(self.standin.requests(), [])
 
+    def test_the_class_takes_no_new_attributes_but_can_be_derived(self):
+        class Derived(QTavrinServiceBase):
+            pass
+
+        service = Derived(self.standin.base_url, api_key="k")
+        self.assertEqual(service.run(bell_program()), BELL)
+        with self.assertRaises(AttributeError):
+            self.service().extra = 1
+
     def test_unreachable_service_gives_an_object_whose_calls_fail(self):
         service = QTavrinServiceBase("http://127.0.0.1:%d" % free_port(), False, api_key="k")
         self.assertEqual(service.run(bell_program()), {})
@@ -228,6 +237,11 @@ class SubmissionAndResultListTest(StandInTestCase):
                 self.assertEqual(result, expected)
                 self.assertIs(type(result[2]), int)
 
+    def test_a_single_result_string_gives_no_result_texts(self):
+        service = self.service()
+        task_id = self.submit(service, members={"taskResult": result_text(["0"], [1.0])})
+        self.assertEqual(service.query_result(task_id), ["3", [], 0, ""])
+
     def test_query_error_code_is_the_sign_extended_int(self):
         service = self.service()
         task_id = self.submit(service, states=["4"], errCode=-1, errInfo="bad")
@@ -251,10 +265,13 @@ class SubmissionAndResultListTest(StandInTestCase):
     def test_compiled_program_list(self):
         service = self.service()
         task_id = self.submit(service)
+        # The stand-in's program without angle compensation ends in a line break.
         first, second, program = service.query_compile_prog(task_id)
         self.assertEqual((first, second), ("", ""))
         self.assertIn("CNOT q[0],q[1]", program)
-        self.assertEqual(service.query_compile_prog(task_id, None)[:2], ["", ""])
+        self.assertTrue(program.endswith("\n"))
+        first, second, compensated = service.query_compile_prog(task_id, None)
+        self.assertEqual((first, second, compensated), ("", "", program[:-1]))
 
     def test_expectation_and_tomography_getters(self):
         service = self.service()

@@ -99,9 +99,10 @@ EXACT_DOCS = {
                                 "the prog without angle compensate\n\nReturns:\n    bool: whether find compile prog "
                                 "success\nRaises:\n    none\n"),
 }
-# The wording of these is free; each is one sentence or phrase about the body it builds.
-WORDED_DOCS = {("build_task_msg", 0): "measurement", ("build_task_proto_msg", 0): "measurement",
-               ("build_expectation_task_msg", 0): "expectation", ("build_qst_task_msg", 0): "tomography"}
+# The wording of these is free: one sentence (with its full stop) or, for the
+# tomography body, one phrase (without) about the body it builds.
+WORDED_DOCS = {("build_task_msg", 0): ("measurement", "."), ("build_task_proto_msg", 0): ("measurement", "."),
+               ("build_expectation_task_msg", 0): ("expectation", "."), ("build_qst_task_msg", 0): ("tomography", "")}
 
 
 def split_top_level(text):
@@ -176,10 +177,16 @@ class MethodTableTest(unittest.TestCase):
                     if (name, index) in EXACT_DOCS:
                         self.assertEqual(doc, EXACT_DOCS[(name, index)])
                     elif (name, index) in WORDED_DOCS:
-                        self.assertIn(WORDED_DOCS[(name, index)], doc)
+                        subject, ending = WORDED_DOCS[(name, index)]
+                        self.assertIn(subject, doc)
                         self.assertEqual(doc.count("\n"), 0)
+                        self.assertEqual(doc.count("."), len(ending))
+                        self.assertTrue(doc.endswith(ending))
                     else:
                         self.assertEqual(doc, "")
+
+    def test_the_two_measurement_body_methods_share_one_docstring(self):
+        self.assertEqual(overloads("build_task_msg")[0][2], overloads("build_task_proto_msg")[0][2])
 
     def test_constructors(self):
         params = [params for params, _, _ in overloads("__init__")]

@@ -1,6 +1,7 @@
 """Start-up of tavrin_service: interpreter check, docstring, registered types."""
 import glob
 import os
+import pickle
 import subprocess
 import sys
 import unittest
@@ -74,6 +75,12 @@ class ErrorCodeTest(unittest.TestCase):
 
     def test_a_code_without_a_name_keeps_its_value(self):
         self.assertEqual(ErrorCode(1001).value, 1001)
+
+    def test_members_pickle_by_value(self):
+        for member in (ErrorCode.ERR_PARAMETER, ErrorCode(1001)):
+            with self.subTest(member=int(member)):
+                self.assertEqual(member.__getstate__(), int(member))
+                self.assertEqual(pickle.loads(pickle.dumps(member)), member)
 
     def test_doc(self):
         self.assertTrue(ErrorCode.__doc__.startswith("tarvin error code"))
