@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,19 @@ TEST_F(ServiceStartUp, MissingOverrideFileKeepsTheGivenUrlSilently)
     EXPECT_TRUE(contains(log, "Tavrin url: http://127.0.0.1:1")) << log;
     EXPECT_FALSE(contains(log, "No Permission")) << log;
     EXPECT_FALSE(contains(err, "service URL taken from")) << err;
+}
+
+TEST_F(ServiceStartUp, ReadOnlyOverrideFileCountsAsMissing)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser may write any file";
+    }
+    write_override("http://127.0.0.1:2\n");
+    chmod(UrlOverrideFile::path().c_str(), 0444);
+    std::string url = "http://127.0.0.1:1";
+    QTavrinService service(kNobodyListens, false, "key");
+    service.init_config(url, false);
+    EXPECT_EQ(url, "http://127.0.0.1:1");
 }
 
 TEST_F(ServiceStartUp, EmptyOverrideFileAndEmptyUrlWarnAndStillConstruct)
