@@ -282,6 +282,11 @@ class SubmissionAndResultListTest(StandInTestCase):
         self.assertEqual(service._get_qst_fidelity_result(task_id), [0.98, ErrorCode.NO_ERROR_FOUND, ""])
         task_id = service.async_real_chip_qst(prog)
         self.assertEqual(service._get_qst_result(task_id), [[BELL], ErrorCode.NO_ERROR_FOUND, ""])
+        task_id = service.async_real_chip_qst_density(prog)
+        half, zero = {"i": 0.0, "r": 0.5}, {"i": 0.0, "r": 0.0}
+        density, code, text = service._get_qst_density_result(task_id)
+        self.assertEqual((density, code, text), ([half, zero, zero, half], ErrorCode.NO_ERROR_FOUND, ""))
+        self.assertEqual(list(density[0]), ["i", "r"])
 
     def test_tcp_recv_without_a_server(self):
         self.assertEqual(self.service().tcp_recv("127.0.0.1", free_port(), "no-task"), [False, ""])
