@@ -2,7 +2,9 @@
 // Number strings and phase-insensitive matrix comparisons shared across the framework.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include <Eigen/Dense>
 
@@ -38,6 +40,13 @@ template <typename Integer> std::string convert_integer_to_binary(const Integer&
         return bits;
     bits.reserve(static_cast<size_t>(width));
     for (int i = width - 1; i >= 0; --i) {
+        // Shifting a native integer by its width or more is undefined; the bit is 0.
+        if constexpr (std::is_integral_v<Integer>) {
+            if (i >= std::numeric_limits<Integer>::digits) {
+                bits += '0';
+                continue;
+            }
+        }
         const auto bit = static_cast<std::uint64_t>((value >> i) & Integer(1));
         bits += static_cast<char>('0' + bit);
     }

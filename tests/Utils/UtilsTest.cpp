@@ -61,6 +61,7 @@ TEST(ConvertIntegerToBinary, WideAndNativeIntegers)
     // A shift of 128 places or more reads as 0; -1 sign-extends to all ones.
     EXPECT_EQ(convert_integer_to_binary(Zorvex3::uint128_t(-1), 130), "00" + std::string(128, '1'));
     EXPECT_EQ(convert_integer_to_binary(size_t{6}, 3), "110");
+    EXPECT_EQ(convert_integer_to_binary(size_t{6}, 66), std::string(63, '0') + "110");
 }
 
 TEST(WideInteger, KeepsLowBitsOnNarrowing)

@@ -22,10 +22,10 @@ public:
     /// count must then equal `size`.
     QuantumRegister(int size, std::string name, std::vector<size_t> qubits)
     {
+        if (!qubits.empty() && (size < 0 || qubits.size() != static_cast<size_t>(size)))
+            ZORVEX_THROW(std::runtime_error, "error number of qubits provided.");
         if (size < 0)
             ZORVEX_THROW(std::invalid_argument, "negative size of quantum register: " << size);
-        if (!qubits.empty() && qubits.size() != static_cast<size_t>(size))
-            ZORVEX_THROW(std::runtime_error, "error number of qubits provided.");
         m_name = std::move(name);
         m_size = size;
         if (m_name.empty())

@@ -334,8 +334,7 @@ QCircuit& QCircuit::remap(const std::vector<int>& new_qubits)
     if (!used.empty() && new_qubits.size() < used.size())
         ZORVEX_THROW(std::runtime_error, "remap qubits size error.");
     refuse_bad_entries(new_qubits, "remap_qubits");
-    const auto table = index_table(used.empty() ? 0 : used.back() + 1, used, new_qubits);
-    remap_through([&table](size_t q) { return q < table.size() ? table[q] : q; });
+    remap_through(sorted_index_image(used, new_qubits));
     return *this;
 }
 

@@ -56,8 +56,6 @@ QProg& QProg::remap(std::map<size_t, size_t> qubit_map, std::map<size_t, size_t>
 
 QProg& QProg::remap(const std::vector<int>& new_qubits, const std::vector<int>& new_cbits)
 {
-    const size_t qubit_count = qubits_num();
-    const size_t cbit_count = cbits_num();
     const auto used_qubits = sorted_unique(qubits());
     const auto used_cbits = sorted_unique(cbits());
     if (new_qubits.size() < used_qubits.size())
@@ -66,15 +64,8 @@ QProg& QProg::remap(const std::vector<int>& new_qubits, const std::vector<int>& 
         ZORVEX_THROW(std::runtime_error, "remap cbits size error.");
     refuse_bad_entries(new_qubits, "remap_qubits");
     refuse_bad_entries(new_cbits, "remap_cbits");
-
-    const auto qubit_table = index_table(qubit_count, used_qubits, new_qubits);
-    const auto cbit_table = index_table(cbit_count, used_cbits, new_cbits);
-    // Indices beyond a table are not used by any element; a condition bit that
-    // no measurement writes keeps its index.
-    const auto through = [](const std::vector<size_t>& table) {
-        return [&table](size_t index) { return index < table.size() ? table[index] : index; };
-    };
-    remap_through(through(qubit_table), through(cbit_table));
+    // A condition bit that no measurement writes keeps its index.
+    remap_through(sorted_index_image(used_qubits, new_qubits), sorted_index_image(used_cbits, new_cbits));
     return *this;
 }
 

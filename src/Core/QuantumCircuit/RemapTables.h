@@ -46,16 +46,17 @@ inline std::vector<size_t> sorted_unique(std::vector<size_t> list)
     return list;
 }
 
-/// Entry i is new_indices[k] when i is the k-th smallest used index, else i.
-inline std::vector<size_t> index_table(size_t size, const std::vector<size_t>& used,
-                                       const std::vector<int>& new_indices)
+/// Index i moves to new_indices[k] when i is the k-th smallest of `used`
+/// (sorted, without repeats), else stays. Looked up by search rather than
+/// through a table as long as the highest index, which would follow any
+/// index, however large, in size.
+inline std::function<size_t(size_t)> sorted_index_image(std::vector<size_t> used, const std::vector<int>& new_indices)
 {
-    std::vector<size_t> table(size);
-    for (size_t i = 0; i < size; ++i)
-        table[i] = i;
-    for (size_t k = 0; k < used.size(); ++k)
-        table[used[k]] = static_cast<size_t>(new_indices[k]);
-    return table;
+    std::vector<size_t> images(new_indices.begin(), new_indices.begin() + static_cast<long>(used.size()));
+    return [used = std::move(used), images = std::move(images)](size_t index) {
+        const auto found = std::lower_bound(used.begin(), used.end(), index);
+        return found != used.end() && *found == index ? images[static_cast<size_t>(found - used.begin())] : index;
+    };
 }
 
 } // namespace Zorvex3

@@ -180,6 +180,13 @@ TEST(QCircuit, RemapWithListMovesSortedQubitsInOrder)
     EXPECT_EQ(circuit.qubits(), (std::vector<size_t>{5, 7}));
 }
 
+TEST(QCircuit, RemapHandlesHugeIndicesWithoutATableAsLongAsThem)
+{
+    QCircuit circuit = circuit_of({make_gate(CNOT, {size_t{1} << 40, 2})});
+    circuit.remap({0, 1});
+    EXPECT_EQ(describe(circuit.gate_operations()), (Descriptions{"CNOT 1,0"}));
+}
+
 TEST(QCircuit, RemapRewritesControlRunsNestedCircuitsAndCache)
 {
     QCircuit inner = circuit_of({make_gate(X, {1})});

@@ -57,6 +57,17 @@ TEST(QProgRemap, VectorFormMovesSortedIndicesInOrder)
     EXPECT_EQ(program.qubits(), (Qubits{3, 5}));
 }
 
+TEST(QProgRemap, VectorFormHandlesHugeIndicesWithoutATableAsLongAsThem)
+{
+    const size_t far = size_t{1} << 40;
+    QProg program;
+    program << make_gate(X, {far}) << QMeasure(far, far);
+    program.remap({3}, {4});
+    EXPECT_EQ(program.qubits(), (Qubits{3}));
+    EXPECT_EQ(program.cbits(), (Qubits{4}));
+    EXPECT_EQ(describe(program.gate_operations()), (Descriptions{"X 3"}));
+}
+
 TEST(QProgRemap, VectorFormRefusesBadListsAndChangesNothing)
 {
     struct Case {

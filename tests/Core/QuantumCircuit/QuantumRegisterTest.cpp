@@ -47,7 +47,8 @@ TEST(QuantumRegister, NamedRegisterKeepsQubitsAndConsumesNoNumber)
 
 TEST(QuantumRegister, RefusesQubitListOfWrongLength)
 {
-    for (const auto& [size, qubits] : std::vector<std::pair<int, std::vector<size_t>>>{{0, {1}}, {3, {0, 1}}}) {
+    for (const auto& [size, qubits] :
+         std::vector<std::pair<int, std::vector<size_t>>>{{0, {1}}, {3, {0, 1}}, {-1, {1}}}) {
         try {
             QuantumRegister(size, "q", qubits);
             FAIL() << "accepted size " << size;
