@@ -11,32 +11,21 @@
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 using QTavrinOS::ErrorCode;
 using QTavrinOS::QTavrinBackend;
 
-/// A file in a fresh temporary directory, removed with it.
+/// A configuration file in a scratch directory, removed with it.
 class TempFile {
 public:
-    explicit TempFile(const std::string& content)
-    {
-        char pattern[] = "/tmp/facade_backend_XXXXXX";
-        m_dir = mkdtemp(pattern);
-        m_path = m_dir + "/config.json";
-        std::ofstream(m_path) << content;
-    }
-    ~TempFile()
-    {
-        std::remove(m_path.c_str());
-        rmdir(m_dir.c_str());
-    }
-    const std::string& path() const { return m_path; }
+    explicit TempFile(const std::string& content) { std::ofstream(path()) << content; }
+    std::string path() const { return m_dir.file("config.json"); }
 
 private:
-    std::string m_dir;
-    std::string m_path;
+    tavrin_test::ScratchDir m_dir;
 };
 
 /// Runs `body` in a child process and returns its wait status.

@@ -10,6 +10,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/UrlOverrideFile.h"
+#include "support/ScratchDir.h"
 #include "support/ServiceFixture.h"
 #include "support/ShortPauses.h"
 #include "support/TestSupport.h"
@@ -26,23 +27,16 @@ const char* const kNobodyListens = "http://127.0.0.1:1";
 /// between failed posts; both are restored afterwards.
 class ServiceStartUp : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/facade_startup_XXXXXX";
-        m_dir = mkdtemp(pattern);
-        UrlOverrideFile::set_path(m_dir + "/sysinfo");
-    }
+    void SetUp() override { UrlOverrideFile::set_path(m_dir.file("sysinfo")); }
     void TearDown() override
     {
-        std::remove(UrlOverrideFile::path().c_str());
-        rmdir(m_dir.c_str());
         UrlOverrideFile::reset_path();
         QTavrinOS::QTavrinLog::get_instance().set_log_on(false);
     }
     void write_override(const std::string& content) { std::ofstream(UrlOverrideFile::path()) << content; }
 
     tavrin_test::ScopedPauses m_pauses;
-    std::string m_dir;
+    tavrin_test::ScratchDir m_dir;
 };
 
 /// Standard output (the log) and standard error of one action.

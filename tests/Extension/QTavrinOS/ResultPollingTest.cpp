@@ -1,21 +1,21 @@
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "QTavrinOS/TaskResultFile.h"
+#include "support/ScratchDir.h"
 #include "support/ServiceFixture.h"
 
 namespace {
 
 using QTavrinOS::ErrorCode;
 using QTavrinOS::TavrinTaskQueryResult;
+using tavrin_test::ScratchDir;
 using tavrin_test::ServiceFixture;
 
 class ResultPolling : public ServiceFixture {
@@ -39,39 +39,6 @@ size_t count_of(const std::string& text, const std::string& part)
     }
     return count;
 }
-
-/// A scratch directory, removed with the files in it.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/result_polling_XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~ScratchDir()
-    {
-        for (const std::string& name : files()) {
-            std::remove((m_path + "/" + name).c_str());
-        }
-        rmdir(m_path.c_str());
-    }
-    const std::string& path() const { return m_path; }
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        DIR* dir = opendir(m_path.c_str());
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] != '.') {
-                names.emplace_back(entry->d_name);
-            }
-        }
-        closedir(dir);
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
 
 std::string file_text(const std::string& path)
 {
