@@ -7,7 +7,6 @@
 #include "Core/Noise/NoiseType.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
-#include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
