@@ -6,8 +6,7 @@ import io
 import os
 import unittest
 
-from shortened_waits import shorten_waits
-from tavrin_standin.harness import StandIn
+from standin_case import StandInTestCase
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 RUN_PATH = "/task/realQuantum/run"
@@ -20,22 +19,11 @@ def load_example(name):
     return module
 
 
-def setUpModule():
-    shorten_waits()
-
-
-class BellExampleTest(unittest.TestCase):
+class BellExampleTest(StandInTestCase):
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.example = load_example("bell_on_cloud")
-        cls.standin = StandIn().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.standin.stop()
-
-    def setUp(self):
-        self.standin.reset()
 
     def run_example(self):
         out, err = io.StringIO(), io.StringIO()

@@ -11,9 +11,7 @@ import time
 import unittest
 
 import zorvex3  # registers the program type the methods take
-import tavrin_service
-from shortened_waits import shorten_waits
-from tavrin_standin.harness import StandIn
+import standin_case
 from test_tavrin_service_methods import INTS, METHOD_TABLE, PROG, PROGS, TEXTS
 from tavrin_service import ErrorCode, QTavrinServiceBase
 from zorvex3 import CNOT, H, measure
@@ -39,22 +37,7 @@ def result_text(keys, values):
     return json.dumps({"key": keys, "value": values}, separators=(",", ":"))
 
 
-def setUpModule():
-    shorten_waits()
-
-
-class StandInTestCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.standin = StandIn().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.standin.stop()
-
-    def setUp(self):
-        self.standin.reset()
-
+class ServiceTestCase(standin_case.StandInTestCase):
     def service(self):
         return QTavrinServiceBase(self.standin.base_url, False, api_key="test-key")
 
@@ -65,7 +48,7 @@ class StandInTestCase(unittest.TestCase):
         self.standin.script([{"path": path, "times": 1, "task": task}])
 
 
-class ConstructorTest(StandInTestCase):
+class ConstructorTest(ServiceTestCase):
     def test_each_constructor_logs_in_its_own_way(self):
         url = self.standin.base_url
         cases = [
@@ -109,7 +92,7 @@ class ConstructorTest(StandInTestCase):
         self.assertEqual(service.async_run(bell_program()), "")
 
 
-class RunTest(StandInTestCase):
+class RunTest(ServiceTestCase):
     def test_one_program_with_the_defaults(self):
         result = self.service().run(bell_program())
         self.assertEqual(result, BELL)
@@ -194,7 +177,7 @@ class RunTest(StandInTestCase):
             service.real_chip_measure_prob_count(bell_program(), is_amend=True)
 
 
-class SubmissionAndResultListTest(StandInTestCase):
+class SubmissionAndResultListTest(ServiceTestCase):
     def submit(self, service, **task):
         if task:
             self.script_task(**task)
@@ -294,7 +277,7 @@ class SubmissionAndResultListTest(StandInTestCase):
             self.service().tcp_recv("127.0.0.1", 65536, "no-task")
 
 
-class ParserAndBodyTest(StandInTestCase):
+class ParserAndBodyTest(ServiceTestCase):
     def test_parsers_return_their_out_parameter(self):
         service = self.service()
         text = result_text(["10", "01", "11", "00"], [0.1, 0.2, 0.3, 0.4])
@@ -320,7 +303,7 @@ class ParserAndBodyTest(StandInTestCase):
         self.assertEqual(self.standin.requests(RUN_PATH), [])
 
 
-class MethodTableCallTest(StandInTestCase):
+class MethodTableCallTest(ServiceTestCase):
     """Calls every overload of the method table with each parameter given by
     its documented keyword, and checks the Python type of what comes back."""
 
@@ -344,7 +327,7 @@ class MethodTableCallTest(StandInTestCase):
                 self.assertIsInstance(value, result_types.get(result, dict if result.startswith("Dict") else list))
 
 
-class InterpreterTest(StandInTestCase):
+class InterpreterTest(ServiceTestCase):
     def test_the_interpreter_lock_is_held_during_a_call(self):
         self.standin.script([{"path": RUN_PATH, "times": 1, "delay_ms": 400}])
         service = self.service()
