@@ -132,6 +132,8 @@ private:
     friend class HalvetIRWriter;
     using QubitImage = std::function<size_t(size_t)>;
 
+    /// Appends outside every run and marks the qubit cache stale.
+    template <typename Operation> QCircuit& append_operation(Operation&& operation);
     /// A copy of the operations with the control runs and then the dagger runs
     /// applied to them.
     std::vector<CircuitElement> operations_with_runs_applied() const;

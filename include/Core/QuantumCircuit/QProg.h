@@ -137,6 +137,8 @@ private:
     };
 
     void mark_caches_stale();
+    /// Appends an element that holds no control flow.
+    template <typename Element> QProg& append_in_place(Element&& element);
     void collect_gates(std::vector<QGate>& out, bool only_two_qubit) const;
     void append_operations_to(std::vector<ProgElement>& out) const;
     void append_flatten_operations_to(std::vector<ProgElement>& out) const;

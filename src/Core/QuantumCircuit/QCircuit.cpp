@@ -70,20 +70,22 @@ QCircuit& QCircuit::operator=(const QCircuit& other) = default;
 QCircuit& QCircuit::operator=(QCircuit&& other) noexcept = default;
 QCircuit::~QCircuit() = default;
 
-QCircuit& QCircuit::operator<<(QGate gate)
+template <typename Operation> QCircuit& QCircuit::append_operation(Operation&& operation)
 {
     drop_runs_beyond_end();
-    m_operations.emplace_back(std::move(gate));
+    m_operations.emplace_back(std::forward<Operation>(operation));
     register_part().m_cache_valid = false;
     return *this;
 }
 
+QCircuit& QCircuit::operator<<(QGate gate)
+{
+    return append_operation(std::move(gate));
+}
+
 QCircuit& QCircuit::operator<<(QCircuit circuit)
 {
-    drop_runs_beyond_end();
-    m_operations.emplace_back(std::move(circuit));
-    register_part().m_cache_valid = false;
-    return *this;
+    return append_operation(std::move(circuit));
 }
 
 void QCircuit::drop_runs_beyond_end()

@@ -49,32 +49,31 @@ QProg& QProg::append(ProgElement element)
 
 // The element is built in place: a second move of a program-sized element
 // per append is measurable on programs of millions of gates.
-QProg& QProg::operator<<(QGate gate)
+template <typename Element> QProg& QProg::append_in_place(Element&& element)
 {
-    m_operations.emplace_back(std::move(gate));
+    m_operations.emplace_back(std::forward<Element>(element));
     mark_caches_stale();
     return *this;
+}
+
+QProg& QProg::operator<<(QGate gate)
+{
+    return append_in_place(std::move(gate));
 }
 
 QProg& QProg::operator<<(QCircuit circuit)
 {
-    m_operations.emplace_back(std::move(circuit));
-    mark_caches_stale();
-    return *this;
+    return append_in_place(std::move(circuit));
 }
 
 QProg& QProg::operator<<(Karus karus)
 {
-    m_operations.emplace_back(std::move(karus));
-    mark_caches_stale();
-    return *this;
+    return append_in_place(std::move(karus));
 }
 
 QProg& QProg::operator<<(QMeasure measure)
 {
-    m_operations.emplace_back(std::move(measure));
-    mark_caches_stale();
-    return *this;
+    return append_in_place(std::move(measure));
 }
 
 QProg& QProg::operator<<(QProg program)

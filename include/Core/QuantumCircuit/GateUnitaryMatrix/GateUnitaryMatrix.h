@@ -106,6 +106,13 @@ std::vector<double> u4_parameters(const Eigen::Matrix2cd& m);
 /// Number of real parameters the matrix of `kind` reads.
 size_t gate_parameter_count(GateType kind);
 
+/// Whether a gate of `kind` has a matrix: P0 to TOFFOLI except 14 (ORACLE
+/// gates carry their own).
+constexpr bool has_gate_matrix(int kind)
+{
+    return kind >= Zorvex3::P0 && kind <= Zorvex3::TOFFOLI && kind != 14;
+}
+
 /// The matrix of a kind in its own qubit order. Kinds without a matrix (0, 1,
 /// 14, ORACLE, 40 and above) write the error report line and throw
 /// "invalid gate type : <kind>".

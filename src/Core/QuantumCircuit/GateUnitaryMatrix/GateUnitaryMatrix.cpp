@@ -473,9 +473,8 @@ Eigen::MatrixXcd get_unitary_matrix(GateType kind, std::vector<double> params)
 Eigen::MatrixXcd get_unitary_matrix_order(const QGate& gate, std::vector<double> params)
 {
     const GateType kind = gate.gate_type();
-    const int value = static_cast<int>(kind);
-    if (value < Zorvex3::P0 || value == 14 || value > Zorvex3::TOFFOLI)
-        ZORVEX_THROW(std::runtime_error, "invalid gate type : " << value);
+    if (!has_gate_matrix(kind))
+        ZORVEX_THROW(std::runtime_error, "invalid gate type : " << static_cast<int>(kind));
 
     // The first target is the control of CNOT and CU and the Z qubit of RZX;
     // the target with the larger index becomes the high qubit.

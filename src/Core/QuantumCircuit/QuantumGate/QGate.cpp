@@ -29,18 +29,6 @@ GateType named_kind(GateType kind)
     return kind;
 }
 
-bool has_matrix(int kind)
-{
-    return kind >= Zorvex3::P0 && kind <= Zorvex3::TOFFOLI && kind != 14;
-}
-
-/// Kinds whose matrix reads the gate's parameters.
-bool reads_parameters(int kind)
-{
-    return (kind >= Zorvex3::P && kind <= Zorvex3::U4) || kind == Zorvex3::CU || kind == Zorvex3::CP ||
-           (kind >= Zorvex3::RYY && kind <= Zorvex3::RZX);
-}
-
 /// lambda^p on the principal branch, arg in (-pi, pi].
 std::complex<double> principal_power(std::complex<double> lambda, double p)
 {
@@ -166,14 +154,14 @@ Eigen::MatrixXcd QGate::matrix_not_expanded() const
 {
     if (m_type == ORACLE)
         return m_matrix;
-    if (!has_matrix(m_type))
+    if (!has_gate_matrix(m_type))
         ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier : " << static_cast<int>(m_type));
-    return get_unitary_matrix(m_type, reads_parameters(m_type) ? m_params : std::vector<double>{});
+    return get_unitary_matrix(m_type, gate_parameter_count(m_type) > 0 ? m_params : std::vector<double>{});
 }
 
 Eigen::MatrixXcd QGate::matrix_expanded() const
 {
-    if (!has_matrix(m_type))
+    if (!has_gate_matrix(m_type))
         ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier.");
     return get_unitary_matrix_order(*this, m_type == ORACLE ? std::vector<double>{} : m_params);
 }
