@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in fixture with the result channel's receive time-out shortened
 // too, and the frames the stand-in's channel received.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -45,17 +46,32 @@ protected:
         return frames;
     }
 
-    /// The recorded frames once `count` of them are there (at most 2 s), or as they are then.
-    std::vector<ReceivedFrame> channel_frames_when(std::size_t count) const
+    /// The recorded frames once `ready` holds for them (at most 2 s), or as they are then.
+    template <typename Ready> std::vector<ReceivedFrame> channel_frames_once(Ready ready) const
     {
         for (int attempt = 0; attempt < 200; ++attempt) {
             auto frames = channel_frames();
-            if (frames.size() >= count) {
+            if (ready(frames)) {
                 return frames;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return channel_frames();
+    }
+
+    /// The recorded frames once `count` of them are there.
+    std::vector<ReceivedFrame> channel_frames_when(std::size_t count) const
+    {
+        return channel_frames_once([count](const auto& frames) { return frames.size() >= count; });
+    }
+
+    /// The recorded frames once the acknowledgement is among them; heartbeats
+    /// may arrive in any number before it.
+    std::vector<ReceivedFrame> channel_frames_when_acknowledged() const
+    {
+        return channel_frames_once([](const auto& frames) {
+            return std::any_of(frames.begin(), frames.end(), [](const ReceivedFrame& f) { return f.type == 4; });
+        });
     }
 
     std::vector<int> frame_types_without_heartbeats(const std::vector<ReceivedFrame>& frames) const

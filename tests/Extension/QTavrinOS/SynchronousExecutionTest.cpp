@@ -47,7 +47,7 @@ TEST_F(SynchronousExecution, AResultOnTheChannelReachesTheParserWithoutPolling)
     const std::map<std::string, double> expected{{"00", 0.5}, {"11", 0.5}, {"kept", 1.0}};
     EXPECT_EQ(result, expected);
     EXPECT_TRUE(standin().requests(kQuery).empty());
-    const auto frames = channel_frames_when(2);
+    const auto frames = channel_frames_when_acknowledged();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().type, 4);
 }

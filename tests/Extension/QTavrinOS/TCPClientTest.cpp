@@ -39,7 +39,7 @@ TEST_F(TcpResultChannel, SubscribesReceivesTheResultAndAcknowledgesIt)
     ASSERT_TRUE(wait_for("ab", result));
     EXPECT_EQ(result, "kept:{}");
 
-    const auto frames = channel_frames_when(2);
+    const auto frames = channel_frames_when_acknowledged();
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames.front().hex, "2a2a2a3c03000000020000006162"
                                   "02000000");
