@@ -43,9 +43,20 @@ template <typename Body> int status_of_child(const Body& body)
 
 void record_sigint(int) {}
 
+/// True when nothing in this process has taken the signal over yet (a
+/// sanitizer runtime owns SIGSEGV, for example).
+bool has_default_action(int signal)
+{
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
 TEST(QTavrinBackendSignals, TerminationAndCrashSignalsEndTheProcessAsTheSignalWould)
 {
     for (const int signal : {SIGTERM, SIGSEGV, SIGABRT, SIGINT}) {
+        if (!has_default_action(signal)) {
+            continue;
+        }
         const int status = status_of_child([signal] {
             QTavrinBackend backend;
             backend.init("http://127.0.0.1:1", false);
