@@ -2,9 +2,9 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/JsonErrors.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/StrictJson.h"
 
 namespace QTavrinOS {
 namespace {
@@ -20,64 +20,18 @@ ErrorCode read_message_code(const JsonMsg::JsonParser& message)
     return error_code_from_int(code);
 }
 
-std::string text_of(const Value& value, const char* what)
-{
-    if (!value.IsString()) {
-        throw rabbit::type_mismatch(std::string(what) + " is not a string");
-    }
-    return std::string(value.GetString(), value.GetStringLength());
-}
-
-void parse_document(const std::string& text, rapidjson::Document& document)
-{
-    parse_or_throw(text, document);
-    if (!document.IsObject()) {
-        throw rabbit::type_mismatch("result text is not a JSON object");
-    }
-}
-
-const Value& member_of(const Value& object, const char* name)
-{
-    const auto member = object.FindMember(name);
-    if (member == object.MemberEnd()) {
-        throw rabbit::type_mismatch(std::string("no member \"") + name + "\"");
-    }
-    return member->value;
-}
-
-const Value& array_member(const Value& object, const char* name)
-{
-    const Value& member = member_of(object, name);
-    if (!member.IsArray()) {
-        throw rabbit::type_mismatch(std::string("\"") + name + "\" is not an array");
-    }
-    return member;
-}
-
-/// A number written with a fraction or an exponent; an integer literal is refused.
-double floating_at(const Value& array, rapidjson::SizeType index, const char* name)
-{
-    if (index >= array.Size()) {
-        throw std::out_of_range(std::string("\"") + name + "\" has no element " + std::to_string(index));
-    }
-    if (!array[index].IsDouble()) {
-        throw rabbit::type_mismatch(std::string("\"") + name + "\" holds a value that is not a floating-point number");
-    }
-    return array[index].GetDouble();
-}
-
 /// Inserts the amplitudes of one result text; the first value of a label stays.
 void read_amplitude_text(const std::string& text, AmplitudeMap& amplitudes)
 {
     rapidjson::Document document;
-    parse_document(text, document);
-    const Value& keys = array_member(document, "Key");
-    const Value& reals = array_member(document, "ValueReal");
-    const Value& imags = array_member(document, "ValueImag");
+    strict_json::parse_object(text, document);
+    const Value& keys = strict_json::array_member(document, "Key");
+    const Value& reals = strict_json::array_member(document, "ValueReal");
+    const Value& imags = strict_json::array_member(document, "ValueImag");
     for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
-        std::string label = text_of(keys[i], "a \"Key\" label");
-        const double real = floating_at(reals, i, "ValueReal");
-        const double imag = floating_at(imags, i, "ValueImag");
+        std::string label = strict_json::as_string(keys[i]);
+        const double real = strict_json::as_double(strict_json::element(reals, i));
+        const double imag = strict_json::as_double(strict_json::element(imags, i));
         amplitudes.emplace(std::move(label), std::complex<double>(real, imag));
     }
 }
@@ -105,10 +59,10 @@ ErrorCode QTavrinMachineImp::parser_amplitude_result(JsonMsg::JsonParser& messag
         const Value* task_result = message.member("taskResult");
         if (task_result != nullptr && task_result->IsArray()) {
             for (const Value& text : task_result->GetArray()) {
-                read_amplitude_text(text_of(text, "a \"taskResult\" element"), amplitudes);
+                read_amplitude_text(strict_json::as_string(text), amplitudes);
             }
         } else if (task_result != nullptr && task_result->IsString()) {
-            read_amplitude_text(text_of(*task_result, "\"taskResult\""), amplitudes);
+            read_amplitude_text(strict_json::as_string(*task_result), amplitudes);
         }
         return code;
     });
@@ -139,20 +93,12 @@ ErrorCode QTavrinMachineImp::parser_expectation_result(JsonMsg::JsonParser& mess
             throw rabbit::type_mismatch("no member \"taskResult\"");
         }
         rapidjson::Document document;
-        parse_document(text_of(*task_result, "\"taskResult\""), document);
-        const Value& result_type = member_of(document, "ResultType");
-        if (!result_type.IsInt()) {
-            throw rabbit::type_mismatch("\"ResultType\" is not a 32-bit integer");
-        }
-        if (result_type.GetInt() != 4) {
+        strict_json::parse_object(strict_json::as_string(*task_result), document);
+        if (strict_json::as_int(strict_json::member(document, "ResultType")) != 4) {
             TAVRIN_LOG(INFO, "tavrinos machine parser_expectation_result parser error");
             return ErrorCode::JSON_FIELD_ERROR;
         }
-        const Value& expectation = member_of(document, "Value");
-        if (!expectation.IsDouble()) {
-            throw rabbit::type_mismatch("\"Value\" is not a floating-point number");
-        }
-        value = expectation.GetDouble();
+        value = strict_json::as_double(strict_json::member(document, "Value"));
         return ErrorCode::NO_ERROR_FOUND;
     });
 }

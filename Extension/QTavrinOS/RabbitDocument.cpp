@@ -1,11 +1,13 @@
 #include "QTavrinOS/RabbitDocument.h"
 
+#include "QTavrinOS/StrictJson.h"
+
 namespace rabbit {
 
 void document::parse(const std::string& text)
 {
     rapidjson::Document parsed;
-    QTavrinOS::parse_or_throw(text, parsed);
+    QTavrinOS::strict_json::parse(text, parsed);
     m_doc.Swap(parsed);
 }
 

@@ -11,10 +11,11 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/JsonErrors.h"
+#include "QTavrinOS/QMType.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/StrictJson.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
@@ -27,94 +28,28 @@ using rapidjson::Value;
 constexpr long kStateFinished = 3;
 constexpr long kStateFailed = 4;
 
-/// Kinds of machine ("rQMachineType") and the layout of their results.
-enum ResultKind : long {
-    FULL_AMPLITUDE = 0,
-    NOISE_QVM = 1,
-    PARTIAL_AMPLITUDE = 2,
-    SINGLE_AMPLITUDE = 3,
-    CHIP_MEASURE = 5,
-    QST_DENSITY = 6,
-    QST_FIDELITY = 7,
-};
+/// The result layout a reply names in "rQMachineType": the machine kinds of
+/// task bodies, plus two layouts that only replies use.
+constexpr long layout_of(QTavrinOS::QMType kind)
+{
+    return static_cast<long>(kind);
+}
+constexpr long kQstDensityLayout = 6;
+constexpr long kQstFidelityLayout = 7;
 
-// Strict access in the manner of the JSON wrapper: a text that does not parse
-// is a parse_error, a missing member or a value of another kind a type_mismatch.
+using QTavrinOS::strict_json::array_size;
+using QTavrinOS::strict_json::as_bool;
+using QTavrinOS::strict_json::as_int;
+using QTavrinOS::strict_json::as_number;
+using QTavrinOS::strict_json::as_string;
+using QTavrinOS::strict_json::element;
+using QTavrinOS::strict_json::member;
 
 rapidjson::Document parse_json(const std::string& text)
 {
     rapidjson::Document document;
-    QTavrinOS::parse_or_throw(text, document);
+    QTavrinOS::strict_json::parse(text, document);
     return document;
-}
-
-const Value& member(const Value& object, const char* name)
-{
-    if (!object.IsObject()) {
-        throw rabbit::type_mismatch(std::string("cannot take member \"") + name +
-                                    "\" of a value that is not an object");
-    }
-    const auto found = object.FindMember(name);
-    if (found == object.MemberEnd()) {
-        throw rabbit::type_mismatch(std::string("member \"") + name + "\" is missing");
-    }
-    return found->value;
-}
-
-const Value& element(const Value& array, std::size_t index)
-{
-    if (!array.IsArray()) {
-        throw rabbit::type_mismatch("cannot take an element of a value that is not an array");
-    }
-    if (index >= array.Size()) {
-        throw std::out_of_range("array index " + std::to_string(index) + " out of range");
-    }
-    return array[static_cast<rapidjson::SizeType>(index)];
-}
-
-std::size_t array_size(const Value& array)
-{
-    if (!array.IsArray()) {
-        throw rabbit::type_mismatch("value is not an array");
-    }
-    return array.Size();
-}
-
-bool as_bool(const Value& value)
-{
-    if (!value.IsBool()) {
-        throw rabbit::type_mismatch("value is not a boolean");
-    }
-    return value.GetBool();
-}
-
-std::string as_string(const Value& value)
-{
-    if (!value.IsString()) {
-        throw rabbit::type_mismatch("value is not a string");
-    }
-    return std::string(value.GetString(), value.GetStringLength());
-}
-
-/// A floating-point number as it is; any other number only when it fits a
-/// signed 32-bit integer.
-double as_number(const Value& value)
-{
-    if (value.IsDouble()) {
-        return value.GetDouble();
-    }
-    if (value.IsInt()) {
-        return value.GetInt();
-    }
-    throw rabbit::type_mismatch("value is not a number");
-}
-
-int as_int(const Value& value)
-{
-    if (!value.IsInt()) {
-        throw rabbit::type_mismatch("value is not a 32-bit integer");
-    }
-    return value.GetInt();
 }
 
 /// A decimal text read as strtol reads it (0 when it holds no number).
@@ -212,28 +147,28 @@ bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*t
         if (state == kStateFinished) {
             const rapidjson::Document result = parse_json(as_string(member(record, "taskResult")));
             switch (kind) {
-            case FULL_AMPLITUDE:
-            case NOISE_QVM:
+            case layout_of(QTavrinOS::QMType::FULL_AMPLITUDE):
+            case layout_of(QTavrinOS::QMType::NOISE_SIMULATOR):
                 if (as_int(member(result, "ResultType")) == 4) {
                     m_expectation = as_number(member(result, "Value"));
                 } else {
                     read_pairs(member(result, "Key"), member(result, "Value"), m_prob_result);
                 }
                 break;
-            case PARTIAL_AMPLITUDE:
+            case layout_of(QTavrinOS::QMType::PARTIAL_AMPLITUDE):
                 read_amplitudes(result, m_amplitude_result);
                 break;
-            case SINGLE_AMPLITUDE:
+            case layout_of(QTavrinOS::QMType::SINGLE_AMPLITUDE):
                 m_single_amplitude = {as_number(element(member(result, "ValueReal"), 0)),
                                       as_number(element(member(result, "ValueImag"), 0))};
                 break;
-            case CHIP_MEASURE:
+            case layout_of(QTavrinOS::QMType::REAL_CHIP):
                 read_pairs(member(result, "key"), member(result, "value"), m_prob_result);
                 break;
-            case QST_DENSITY:
+            case kQstDensityLayout:
                 read_density(as_string(member(record, "qstresult")), m_qst_density);
                 break;
-            case QST_FIDELITY:
+            case kQstFidelityLayout:
                 m_qst_fidelity = std::stod(as_string(member(record, "qstfidelity")));
                 break;
             default:

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/JsonErrors.h"
 #include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/StrictJson.h"
 
 namespace QTavrinOS {
 namespace {
@@ -106,19 +106,6 @@ void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
     std::cout << std::endl;
 }
 
-/// The member as an array; rabbit::type_mismatch when it is missing or not one.
-const Value& required_array(const rapidjson::Document& document, const char* name)
-{
-    if (!document.IsObject()) {
-        throw rabbit::type_mismatch("result text is not a JSON object");
-    }
-    const auto member = document.FindMember(name);
-    if (member == document.MemberEnd() || !member->value.IsArray()) {
-        throw rabbit::type_mismatch(std::string("\"") + name + "\" is not an array");
-    }
-    return member->value;
-}
-
 struct StrictProbability {
     static bool accepts(const Value& value) { return value.IsDouble(); } // a literal with a fraction or exponent
     static double read(const Value& value) { return value.GetDouble(); }
@@ -140,9 +127,9 @@ bool parse_result_texts(const std::vector<std::string>& texts, std::vector<Map>&
 {
     for (const std::string& text : texts) {
         rapidjson::Document document;
-        parse_or_throw(text, document);
-        const Value& keys = required_array(document, "key");
-        const Value& values = required_array(document, "value");
+        strict_json::parse_object(text, document);
+        const Value& keys = strict_json::array_member(document, "key");
+        const Value& values = strict_json::array_member(document, "value");
         if (keys.Size() != values.Size()) {
             TAVRIN_LOG(ERROR, "key and value is mismatch!");
             return false;
