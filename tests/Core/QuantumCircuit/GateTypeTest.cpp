@@ -12,9 +12,11 @@ TEST(GateNameTables, SizesAndTheOneExtraName)
 {
     EXPECT_EQ(gate_type_to_name.size(), 43u);
     EXPECT_EQ(gate_name_to_type.size(), 44u);
-    for (const auto& [name, kind] : gate_name_to_type)
-        if (name != "RPhi")
+    for (const auto& [name, kind] : gate_name_to_type) {
+        if (name != "RPhi") {
             EXPECT_EQ(gate_type_to_name.at(kind), name);
+        }
+    }
     EXPECT_EQ(gate_type_to_name.at(RPHI), "RPHI");
     EXPECT_EQ(gate_name_to_type.at("RPHI"), RPHI);
     EXPECT_EQ(gate_name_to_type.at("RPhi"), RPHI);
