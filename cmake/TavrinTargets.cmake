@@ -17,5 +17,18 @@ function(tavrin_add_gtest name dir)
   add_executable(${name} ${_sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARGN} tavrin_test_support GTest::gtest GTest::gtest_main)
+  tavrin_precompile(${name} <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# Heavy headers that almost every unit includes are parsed once per target.
+# Set TAVRIN_PCH=OFF to compare build times or to chase an include fault.
+option(TAVRIN_PCH "Precompile the common heavy headers per target" ON)
+set(TAVRIN_COMMON_HEADERS
+  <algorithm> <complex> <cstddef> <cstdint> <functional> <map> <memory>
+  <stdexcept> <string> <unordered_map> <utility> <vector> <Eigen/Dense>)
+function(tavrin_precompile target)
+  if(TAVRIN_PCH)
+    target_precompile_headers(${target} PRIVATE ${TAVRIN_COMMON_HEADERS} ${ARGN})
+  endif()
 endfunction()
