@@ -1,0 +1,133 @@
+#pragma once
+// The loops every kernel of the CPU state engine runs: a static split of work
+// items over an OpenMP team, and the walk from item counters to base indices.
+// Private to the engine's instantiation unit.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <omp.h>
+
+#include "Core/QuantumMachine/CPUQVM/AmplitudeIndex.h"
+
+namespace Zorvex3 {
+namespace cpu_engine {
+
+inline std::uint64_t bit(size_t qubit)
+{
+    return std::uint64_t{1} << qubit;
+}
+
+inline std::uint64_t mask_of(const std::vector<size_t>& qubits)
+{
+    std::uint64_t mask = 0;
+    for (const size_t q : qubits)
+        mask |= bit(q);
+    return mask;
+}
+
+/// Runs range(begin, end, thread) once per thread of a team sized by the
+/// thread-count rule on `count`; thread t of T takes the contiguous block that
+/// starts at t*q + min(t, r) (q = count / T, r = count % T), one item longer
+/// when t < r. Returns when every thread has finished.
+template <typename Range> void parallel_ranges(std::uint64_t count, Range&& range)
+{
+    const int threads = _omp_thread_num(count);
+    if (threads <= 1) {
+        range(std::uint64_t{0}, count, 0);
+        return;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        const auto thread = static_cast<std::uint64_t>(omp_get_thread_num());
+        const auto team = static_cast<std::uint64_t>(omp_get_num_threads());
+        const std::uint64_t share = count / team, rest = count % team;
+        const std::uint64_t begin = thread * share + std::min(thread, rest);
+        range(begin, begin + share + (thread < rest ? 1 : 0), static_cast<int>(thread));
+    }
+}
+
+/// The most threads parallel_ranges(count, ...) can hand out, for per-thread
+/// scratch prepared before the region.
+inline int team_size(std::uint64_t count)
+{
+    return _omp_thread_num(count);
+}
+
+/// The work items of a kernel: every amplitude index whose bits at the item's
+/// target and control positions are zero is the base of one item, and the
+/// control bits are then set in it. Controls are folded into the counter rather
+/// than tested per item, so every thread gets a share of the items that act.
+class ItemSet {
+public:
+    /// Items over the target qubits of `target_mask` under the control qubits of
+    /// `control_mask` in an n-qubit state. A control that is also a target
+    /// leaves no item, so the gate changes nothing.
+    ItemSet(size_t n, std::uint64_t target_mask, std::uint64_t control_mask) : m_control_mask(control_mask)
+    {
+        if (control_mask & target_mask)
+            return;
+        collect_positions(target_mask | control_mask);
+        m_count = std::uint64_t{1} << (n - m_position_count);
+    }
+
+    /// The indices [0, count) themselves, as items over no qubit.
+    static ItemSet indices(std::uint64_t count)
+    {
+        ItemSet items(0, 0, 0);
+        items.m_count = count;
+        return items;
+    }
+
+    std::uint64_t count() const { return m_count; }
+
+    /// The base index of item i.
+    std::uint64_t base(std::uint64_t i) const
+    {
+        auto index = static_cast<long>(i);
+        for (int j = 0; j < m_position_count; ++j)
+            index = _insert(index, m_positions[j]);
+        return static_cast<std::uint64_t>(index) | m_control_mask;
+    }
+
+    /// Calls visit(base) for the items [begin, end) in order. Bases of
+    /// consecutive items are consecutive while the counter stays below the
+    /// lowest position, so the positions are worked in only once per such run.
+    template <typename Visit> void visit(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    {
+        // With no position every item is one run.
+        const std::uint64_t run = m_position_count > 0 ? bit(m_positions[0]) : std::uint64_t{1} << 63;
+        for (std::uint64_t i = begin; i < end;) {
+            const std::uint64_t length = std::min(end - i, run - (i & (run - 1)));
+            const std::uint64_t first = base(i);
+            for (std::uint64_t k = 0; k < length; ++k)
+                visit_base(first + k);
+            i += length;
+        }
+    }
+
+private:
+    void collect_positions(std::uint64_t mask)
+    {
+        for (size_t p = 0; mask != 0; ++p, mask >>= 1)
+            if (mask & 1)
+                m_positions[m_position_count++] = p;
+    }
+
+    std::array<size_t, 64> m_positions{};
+    int m_position_count = 0;
+    std::uint64_t m_control_mask = 0;
+    std::uint64_t m_count = 0;
+};
+
+/// Calls visit(base) for every item of the set, in parallel by the thread-count rule.
+template <typename Visit> void for_each_item(const ItemSet& items, Visit visit_base)
+{
+    parallel_ranges(items.count(),
+                    [&](std::uint64_t begin, std::uint64_t end, int) { items.visit(begin, end, visit_base); });
+}
+
+} // namespace cpu_engine
+} // namespace Zorvex3
