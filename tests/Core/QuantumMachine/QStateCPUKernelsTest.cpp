@@ -88,10 +88,11 @@ std::vector<QGate> gate_table()
     return gates;
 }
 
-template <typename T> void expect_every_kind_matches_its_matrix(size_t n, double tolerance)
+template <typename T>
+void expect_gates_match_their_matrices(const std::vector<QGate>& gates, size_t n, double tolerance)
 {
     const Amplitudes start = tavrin_test::random_state(n, 5);
-    for (const QGate& gate : gate_table()) {
+    for (const QGate& gate : gates) {
         SCOPED_TRACE(tavrin_test::describe(gate));
         QStateCPU<T> engine;
         engine.init_state(n, start);
@@ -103,14 +104,24 @@ template <typename T> void expect_every_kind_matches_its_matrix(size_t n, double
 
 TEST(QStateCPUKernels, EveryKindGivesTheStateOfItsFullMatrix)
 {
-    expect_every_kind_matches_its_matrix<double>(5, 1e-12);
-    expect_every_kind_matches_its_matrix<float>(5, 1e-5);
+    expect_gates_match_their_matrices<double>(gate_table(), 5, 1e-12);
+    expect_gates_match_their_matrices<float>(gate_table(), 5, 1e-5);
 }
 
-TEST(QStateCPUKernels, EveryKindGivesTheStateOfItsFullMatrixOnTheParallelPath)
+TEST(QStateCPUKernels, ParallelLoopsGiveTheStateOfTheFullMatrix)
 {
-    // 13 qubits: above 512 pairs and quads even under two controls.
-    expect_every_kind_matches_its_matrix<double>(13, 1e-12);
+    // 13 qubits: above 512 pairs and quads even under two controls, so every
+    // thread of the team takes a block.
+    const std::vector<QGate> gates = {make_gate(Zorvex3::U3, {0}, {}, true),
+                                      make_gate(Zorvex3::H, {12}, {3, 7}, false),
+                                      make_gate(Zorvex3::Y, {5}, {0}, false),
+                                      make_gate(Zorvex3::CNOT, {12, 0}, {}, false),
+                                      make_gate(Zorvex3::CNOT, {2, 9}, {11, 4}, false),
+                                      make_gate(Zorvex3::RZX, {6, 1}, {10}, true),
+                                      make_gate(Zorvex3::CU, {0, 12}, {}, true),
+                                      make_gate(Zorvex3::SWAP, {3, 8}, {0, 12}, false)};
+    expect_gates_match_their_matrices<double>(gates, 13, 1e-12);
+    expect_gates_match_their_matrices<float>(gates, 13, 1e-5);
 }
 
 TEST(QStateCPUKernels, HadamardOnZeroIsTheNearestValueOfOneOverRootTwo)
