@@ -58,8 +58,9 @@ TEST(QStateCPUDenseRoute, ControlsSelectTheGroupsThatChange)
     EXPECT_LE(tavrin_test::max_distance(engine.get_state_vector(), expected), 1e-14);
     EXPECT_LE(tavrin_test::max_distance(single.get_state_vector(), expected), 1e-6);
     for (size_t j = 0; j < start.size(); ++j) {
-        if (!((j >> 2) & 1))
+        if (!((j >> 2) & 1)) {
             EXPECT_EQ(engine.current_state()[j], start[j]) << j;
+        }
     }
 
     std::vector<size_t> again = {0, 1, 3};
