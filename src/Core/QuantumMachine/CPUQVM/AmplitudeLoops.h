@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -92,41 +93,91 @@ public:
         return static_cast<std::uint64_t>(index) | m_control_mask;
     }
 
-    /// Calls visit(base) for the items [begin, end) in order. Bases of
-    /// consecutive items are consecutive while the counter stays below the
-    /// lowest position, so the positions are worked in only once per such run.
-    template <typename Visit> void visit(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    /// Calls visit(base) for the items [begin, end) in order. While the counter
+    /// runs through the bits below the second gap in the positions, the bases
+    /// of consecutive items are equally spaced, so the positions are worked in
+    /// only once per such run: with positions 0 .. s-1 all taken and p the next
+    /// position, runs are 2^(p - s) items long with a stride of 2^s.
+    /// With Independent set the caller promises that no two bases touch the same
+    /// data, so a run may be computed several bases at a time in vector registers.
+    template <bool Independent = false, typename Visit>
+    void visit(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
-        // With no position every item is one run.
-        const std::uint64_t run = m_position_count > 0 ? bit(m_positions[0]) : std::uint64_t{1} << 63;
+        if (m_stride == 1)
+            visit_runs<Independent, true>(begin, end, visit_base);
+        else
+            visit_runs<Independent, false>(begin, end, visit_base);
+    }
+
+private:
+    /// The runs of [begin, end); UnitStride fixes a stride of 1 at compile time
+    /// so that the common case compiles to a plain loop.
+    template <bool Independent, bool UnitStride, typename Visit>
+    void visit_runs(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    {
+        if constexpr (Independent)
+            visit_kernel_runs<UnitStride>(begin, end, visit_base);
+        else
+            for (std::uint64_t i = begin; i < end;) {
+                const auto [first, length] = run_at(i, end);
+                for (std::uint64_t k = 0; k < length; ++k)
+                    visit_base(first + k * stride<UnitStride>());
+                i += length;
+            }
+    }
+
+    /// The loop of a kernel: its body is inlined whole, however large (a
+    /// two-qubit matrix product is), and computed several bases at a time.
+    template <bool UnitStride, typename Visit>
+    [[gnu::flatten]] void visit_kernel_runs(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    {
         for (std::uint64_t i = begin; i < end;) {
-            const std::uint64_t length = std::min(end - i, run - (i & (run - 1)));
-            const std::uint64_t first = base(i);
+            const auto [first, length] = run_at(i, end);
+#pragma omp simd
             for (std::uint64_t k = 0; k < length; ++k)
-                visit_base(first + k);
+                visit_base(first + k * stride<UnitStride>());
             i += length;
         }
     }
 
-private:
+    /// The base of item i and the number of items from i to the end of its run (or to end).
+    std::pair<std::uint64_t, std::uint64_t> run_at(std::uint64_t i, std::uint64_t end) const
+    {
+        return {base(i), std::min(end - i, m_run - (i & (m_run - 1)))};
+    }
+
+    template <bool UnitStride> std::uint64_t stride() const
+    {
+        return UnitStride ? 1 : m_stride;
+    }
+
     void collect_positions(std::uint64_t mask)
     {
         for (size_t p = 0; mask != 0; ++p, mask >>= 1)
             if (mask & 1)
                 m_positions[m_position_count++] = p;
+        // s = the number of positions 0, 1, ... taken from the bottom.
+        int s = 0;
+        while (s < m_position_count && m_positions[s] == static_cast<size_t>(s))
+            ++s;
+        m_stride = std::uint64_t{1} << s;
+        m_run = s < m_position_count ? std::uint64_t{1} << (m_positions[s] - s) : std::uint64_t{1} << 62;
     }
 
     std::array<size_t, 64> m_positions{};
     int m_position_count = 0;
     std::uint64_t m_control_mask = 0;
     std::uint64_t m_count = 0;
+    std::uint64_t m_stride = 1;
+    std::uint64_t m_run = std::uint64_t{1} << 62;
 };
 
-/// Calls visit(base) for every item of the set, in parallel by the thread-count rule.
+/// Calls visit(base) for every item of the set, in parallel by the thread-count
+/// rule. The items must touch disjoint amplitudes (see ItemSet::visit).
 template <typename Visit> void for_each_item(const ItemSet& items, Visit visit_base)
 {
     parallel_ranges(items.count(),
-                    [&](std::uint64_t begin, std::uint64_t end, int) { items.visit(begin, end, visit_base); });
+                    [&](std::uint64_t begin, std::uint64_t end, int) { items.visit<true>(begin, end, visit_base); });
 }
 
 } // namespace cpu_engine

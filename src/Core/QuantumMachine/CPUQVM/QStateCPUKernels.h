@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AmplitudeLoops.h"
+#include "ComplexProducts.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "GateArgumentChecks.h"
 
@@ -24,15 +25,17 @@ namespace cpu_engine {
 constexpr double INV_SQRT2 = 0.7071067811865476;
 
 /// The complex product written out, so the hot loops carry no NaN-recovery call.
-template <typename T> inline std::complex<T> mul(const std::complex<T>& x, const std::complex<T>& y)
+template <typename T>
+[[gnu::always_inline]] inline std::complex<T> mul(const std::complex<T>& x, const std::complex<T>& y)
 {
     return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
 }
 
 /// row[0] y0 + row[1] y1 + row[2] y2 + row[3] y3, summed in that order.
 template <typename T>
-inline std::complex<T> row_product(const std::complex<T>* row, const std::complex<T>& y0, const std::complex<T>& y1,
-                                   const std::complex<T>& y2, const std::complex<T>& y3)
+[[gnu::always_inline]] inline std::complex<T> row_product(const std::complex<T>* row, const std::complex<T>& y0,
+                                                          const std::complex<T>& y1, const std::complex<T>& y2,
+                                                          const std::complex<T>& y3)
 {
     return mul(row[0], y0) + mul(row[1], y1) + mul(row[2], y2) + mul(row[3], y3);
 }
@@ -84,13 +87,13 @@ void QStateCPU<T>::_single_qubit_normal_unitary(size_t q, std::vector<size_t>& c
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q}, controls, matrix.size(), 4);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 2);
-    const Amplitudes w = convert(matrix);
-    const Amplitude m0 = w[0], m1 = w[1], m2 = w[2], m3 = w[3];
-    cpu_engine::for_each_pair(m_state, m_qubit_num, q, controls, [=](Amplitude& a0, Amplitude& a1) {
-        using cpu_engine::mul;
-        const Amplitude x0 = a0, x1 = a1;
-        a0 = mul(m0, x0) + mul(m1, x1);
-        a1 = mul(m2, x0) + mul(m3, x1);
+    cpu_engine::PreparedEntry<T> m[4];
+    cpu_engine::prepare(convert(matrix).data(), m);
+    cpu_engine::for_each_pair(m_state, m_qubit_num, q, controls, [m](Amplitude& a0, Amplitude& a1) {
+        using Loaded = cpu_engine::LoadedAmplitude<T>;
+        const Loaded x0 = Loaded::load(a0), x1 = Loaded::load(a1);
+        cpu_engine::store_row(a0, m, x0, x1);
+        cpu_engine::store_row(a1, m + 2, x0, x1);
     });
 }
 
@@ -101,17 +104,17 @@ void QStateCPU<T>::_double_qubit_normal_unitary(size_t q0, size_t q1, std::vecto
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q0, q1}, controls, matrix.size(), 16);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 4);
-    const Amplitudes w = convert(matrix);
-    Amplitude m[16];
-    std::copy(w.begin(), w.begin() + 16, m);
-    cpu_engine::for_each_quad(m_state, m_qubit_num, q0, q1, controls,
-                              [m](Amplitude& x0, Amplitude& x1, Amplitude& x2, Amplitude& x3) {
-                                  const Amplitude y0 = x0, y1 = x1, y2 = x2, y3 = x3;
-                                  x0 = cpu_engine::row_product(m, y0, y1, y2, y3);
-                                  x1 = cpu_engine::row_product(m + 4, y0, y1, y2, y3);
-                                  x2 = cpu_engine::row_product(m + 8, y0, y1, y2, y3);
-                                  x3 = cpu_engine::row_product(m + 12, y0, y1, y2, y3);
-                              });
+    cpu_engine::PreparedEntry<T> m[16];
+    cpu_engine::prepare(convert(matrix).data(), m);
+    cpu_engine::for_each_quad(
+        m_state, m_qubit_num, q0, q1, controls, [m](Amplitude& x0, Amplitude& x1, Amplitude& x2, Amplitude& x3) {
+            using Loaded = cpu_engine::LoadedAmplitude<T>;
+            const Loaded y0 = Loaded::load(x0), y1 = Loaded::load(x1), y2 = Loaded::load(x2), y3 = Loaded::load(x3);
+            cpu_engine::store_row(x0, m, y0, y1, y2, y3);
+            cpu_engine::store_row(x1, m + 4, y0, y1, y2, y3);
+            cpu_engine::store_row(x2, m + 8, y0, y1, y2, y3);
+            cpu_engine::store_row(x3, m + 12, y0, y1, y2, y3);
+        });
 }
 
 // ---- named one-target kernels ----
