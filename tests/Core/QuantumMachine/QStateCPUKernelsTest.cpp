@@ -47,23 +47,32 @@ QGate make_oracle(std::vector<size_t> targets, std::vector<size_t> controls, boo
     return gate.control(controls).set_dagger(dagger);
 }
 
-/// The gate handed over as the driver does it: its own row-major matrix, the
-/// targets in the gate's order, the controls sorted, the kind and the dagger flag.
-template <typename T> void apply_as_driver(QStateCPU<T>& engine, const QGate& gate)
+/// The gate's own row-major matrix with its targets in the gate's order, its
+/// kind and dagger flag, and the given controls: through the control form when
+/// `control_form`, else through the plain form.
+template <typename T>
+void apply_gate_with(QStateCPU<T>& engine, const QGate& gate, std::vector<size_t> controls, bool control_form)
 {
     GateMatrix matrix = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(gate.matrix(false));
     const std::vector<size_t> targets = gate.target_qubits();
-    std::vector<size_t> controls = gate.control_qubits();
-    std::sort(controls.begin(), controls.end());
-    if (targets.size() == 1 && controls.empty())
+    if (targets.size() == 1 && !control_form)
         engine.apply_single_gate(targets[0], matrix, gate.is_dagger(), gate.gate_type());
     else if (targets.size() == 1)
         engine.apply_single_gate_with_control(targets[0], controls, matrix, gate.is_dagger(), gate.gate_type());
-    else if (controls.empty())
+    else if (!control_form)
         engine.apply_double_gate(targets[0], targets[1], matrix, gate.is_dagger(), gate.gate_type());
     else
         engine.apply_double_gate_with_control(targets[0], targets[1], controls, matrix, gate.is_dagger(),
                                               gate.gate_type());
+}
+
+/// The gate handed over as the driver does it: the controls sorted, the plain
+/// form when there are none.
+template <typename T> void apply_as_driver(QStateCPU<T>& engine, const QGate& gate)
+{
+    std::vector<size_t> controls = gate.control_qubits();
+    std::sort(controls.begin(), controls.end());
+    apply_gate_with(engine, gate, controls, !controls.empty());
 }
 
 /// Every gate of the table on targets (1), (3), (1, 3) and (3, 1), with and
@@ -289,36 +298,17 @@ TEST(QStateCPUKernels, EmptyControlsGiveThePlainFormAndAControlOnATargetGivesNoC
                               make_gate(Zorvex3::S, {1}, {}, true), make_gate(Zorvex3::CNOT, {3, 1}, {}, false),
                               make_gate(Zorvex3::CU, {3, 1}, {}, true), make_gate(Zorvex3::RZX, {3, 1}, {}, false)}) {
         SCOPED_TRACE(tavrin_test::describe(gate));
-        const std::vector<size_t> targets = gate.target_qubits();
-        const auto run = [&](std::vector<size_t> controls) {
+        const auto run = [&](std::vector<size_t> controls, bool control_form) {
             QStateCPU<double> engine;
             engine.init_state(4, start);
-            GateMatrix m = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(gate.matrix(false));
-            if (targets.size() == 1 && controls.empty())
-                engine.apply_single_gate(targets[0], m, gate.is_dagger(), gate.gate_type());
-            else if (targets.size() == 1)
-                engine.apply_single_gate_with_control(targets[0], controls, m, gate.is_dagger(), gate.gate_type());
-            else if (controls.empty())
-                engine.apply_double_gate(targets[0], targets[1], m, gate.is_dagger(), gate.gate_type());
-            else
-                engine.apply_double_gate_with_control(targets[0], targets[1], controls, m, gate.is_dagger(),
-                                                      gate.gate_type());
+            apply_gate_with(engine, gate, controls, control_form);
             return engine.get_state_vector();
         };
-        const Amplitudes plain = run({});
+        const Amplitudes plain = run({}, false);
         EXPECT_NE(plain, start);
-        QStateCPU<double> with_empty;
-        with_empty.init_state(4, start);
-        std::vector<size_t> none;
-        GateMatrix m = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(gate.matrix(false));
-        if (targets.size() == 1)
-            with_empty.apply_single_gate_with_control(targets[0], none, m, gate.is_dagger(), gate.gate_type());
-        else
-            with_empty.apply_double_gate_with_control(targets[0], targets[1], none, m, gate.is_dagger(),
-                                                      gate.gate_type());
-        EXPECT_EQ(with_empty.get_state_vector(), plain);
-        for (const size_t target : targets)
-            EXPECT_EQ(run({0, target}), start) << "control on target " << target;
+        EXPECT_EQ(run({}, true), plain);
+        for (const size_t target : gate.target_qubits())
+            EXPECT_EQ(run({0, target}, true), start) << "control on target " << target;
     }
 }
 
