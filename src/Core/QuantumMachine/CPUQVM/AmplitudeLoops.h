@@ -85,12 +85,14 @@ public:
     std::uint64_t count() const { return m_count; }
 
     /// The base index of item i.
-    std::uint64_t base(std::uint64_t i) const
+    /// The base of item i: the bits of i that zero bits at j positions below
+    /// push up by j places, for every j at once.
+    [[gnu::always_inline]] std::uint64_t base(std::uint64_t i) const
     {
-        auto index = static_cast<long>(i);
-        for (int j = 0; j < m_position_count; ++j)
-            index = _insert(index, m_positions[j]);
-        return static_cast<std::uint64_t>(index) | m_control_mask;
+        std::uint64_t index = i & m_shift_masks[0];
+        for (int j = 1; j <= m_position_count; ++j)
+            index |= (i & m_shift_masks[j]) << j;
+        return index | m_control_mask;
     }
 
     /// Calls visit(base) for the items [begin, end) in order. While the counter
@@ -133,15 +135,23 @@ private:
     {
         for (std::uint64_t i = begin; i < end;) {
             const auto [first, length] = run_at(i, end);
+            if (length >= MIN_VECTOR_RUN) {
 #pragma omp simd
-            for (std::uint64_t k = 0; k < length; ++k)
-                visit_base(first + k * stride<UnitStride>());
+                for (std::uint64_t k = 0; k < length; ++k)
+                    visit_base(first + k * stride<UnitStride>());
+            } else {
+                // Runs shorter than a few vectors cost more in set-up than they gain.
+                for (std::uint64_t k = 0; k < length; ++k)
+                    visit_base(first + k * stride<UnitStride>());
+            }
             i += length;
         }
     }
 
+    static constexpr std::uint64_t MIN_VECTOR_RUN = 8;
+
     /// The base of item i and the number of items from i to the end of its run (or to end).
-    std::pair<std::uint64_t, std::uint64_t> run_at(std::uint64_t i, std::uint64_t end) const
+    [[gnu::always_inline]] std::pair<std::uint64_t, std::uint64_t> run_at(std::uint64_t i, std::uint64_t end) const
     {
         return {base(i), std::min(end - i, m_run - (i & (m_run - 1)))};
     }
@@ -156,6 +166,13 @@ private:
         for (size_t p = 0; mask != 0; ++p, mask >>= 1)
             if (mask & 1)
                 m_positions[m_position_count++] = p;
+        // Bits [p(j-1) - (j-1), p(j) - j) of a counter move up by j places.
+        std::uint64_t low = 0;
+        for (int j = 0; j <= m_position_count; ++j) {
+            const std::uint64_t high = j < m_position_count ? m_positions[j] - j : 64;
+            m_shift_masks[j] = (high >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1) & ~low;
+            low |= m_shift_masks[j];
+        }
         // s = the number of positions 0, 1, ... taken from the bottom.
         int s = 0;
         while (s < m_position_count && m_positions[s] == static_cast<size_t>(s))
@@ -165,6 +182,7 @@ private:
     }
 
     std::array<size_t, 64> m_positions{};
+    std::array<std::uint64_t, 65> m_shift_masks{~std::uint64_t{0}};
     int m_position_count = 0;
     std::uint64_t m_control_mask = 0;
     std::uint64_t m_count = 0;
