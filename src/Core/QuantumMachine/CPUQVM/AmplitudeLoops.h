@@ -107,16 +107,24 @@ public:
     void visit(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
         if (m_stride == 1)
-            visit_runs<Independent, true>(begin, end, visit_base);
+            visit_items<Independent, true>(begin, end, visit_base);
         else
-            visit_runs<Independent, false>(begin, end, visit_base);
+            visit_items<Independent, false>(begin, end, visit_base);
+    }
+
+    /// Calls run(first, length, stride) for the runs of the items [begin, end):
+    /// `length` items whose bases start at `first`, `stride` apart.
+    template <typename Run>
+    [[gnu::flatten]] void visit_runs(std::uint64_t begin, std::uint64_t end, const Run& run) const
+    {
+        walk_runs(begin, end, [&](std::uint64_t first, std::uint64_t length) { run(first, length, m_stride); });
     }
 
 private:
     /// UnitStride fixes a stride of 1 at compile time so that the common case
     /// compiles to a plain loop.
     template <bool Independent, bool UnitStride, typename Visit>
-    void visit_runs(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    void visit_items(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
         if constexpr (Independent) {
             visit_kernel_runs<UnitStride>(begin, end, visit_base);
@@ -220,6 +228,14 @@ template <typename Visit> void for_each_item(const ItemSet& items, Visit visit_b
 {
     parallel_ranges(items.count(),
                     [&](std::uint64_t begin, std::uint64_t end, int) { items.visit<true>(begin, end, visit_base); });
+}
+
+/// Calls run(first, length, stride) for every run of the item set (see
+/// ItemSet::visit_runs), in parallel by the thread-count rule.
+template <typename Run> void for_each_run(const ItemSet& items, Run run)
+{
+    parallel_ranges(items.count(),
+                    [&](std::uint64_t begin, std::uint64_t end, int) { items.visit_runs(begin, end, run); });
 }
 
 } // namespace cpu_engine
