@@ -212,6 +212,8 @@ private:
 
     /// A new node with the next index, placed before `before`.
     DAGNode& make_node(NodePosition before, QGate gate);
+    /// One program element other than a plain program, as nodes at the end.
+    void append_element(const ProgElement& element, bool check_controls);
     void insert_after(NodePosition position, const std::vector<QGate>& gates);
     /// Unlinks and destroys a node; its edges become stale when it had any.
     void erase_node(DAGNode& node);

@@ -71,27 +71,44 @@ void DAGQCircuit::from_qprog(const QProg& program, bool /*flag*/, bool check_con
     clear();
     if (is_control_flow_program(program))
         refuse_element(control_flow_name(program));
-    auto elements = program.flatten_operations();
-    std::vector<QGate> gates;
-    gates.reserve(elements.size());
-    for (auto& element : elements) {
-        if (auto* gate = std::get_if<QGate>(&element)) {
-            if (check_controls && gate->control_qubits().size() > max_checked_controls)
-                throw std::runtime_error("Your circuit contains control gates with more than 5 qubits.");
-            gates.push_back(std::move(*gate));
-        } else if (const auto* measure = std::get_if<QMeasure>(&element)) {
-            gates.push_back(measure_gate(*measure));
-            m_measure_gates.push_back(gates.back());
-        } else if (const auto* circuit = std::get_if<QCircuit>(&element)) {
-            for (auto& circuit_gate : circuit->gate_operations(false))
-                gates.push_back(std::move(circuit_gate));
-        } else {
-            refuse_element(refused_element_name(element));
+    m_index_table.reserve(program.elements().size());
+    // The elements are read in place, in the order flattening gives them:
+    // nested plain programs are walked into, so no copy of the program is made.
+    std::vector<std::pair<const QProg*, size_t>> open_programs{{&program, 0}};
+    try {
+        while (!open_programs.empty()) {
+            auto& [current, next] = open_programs.back();
+            if (next == current->elements().size()) {
+                open_programs.pop_back();
+                continue;
+            }
+            const auto& element = current->elements()[next++];
+            const auto* nested = std::get_if<QProg>(&element);
+            if (nested != nullptr && !is_control_flow_program(*nested))
+                open_programs.emplace_back(nested, 0);
+            else
+                append_element(element, check_controls);
         }
+    } catch (...) {
+        clear();
+        throw;
     }
-    m_index_table.reserve(gates.size());
-    for (auto& gate : gates)
-        make_node(m_nodes.end(), std::move(gate));
+}
+
+void DAGQCircuit::append_element(const ProgElement& element, bool check_controls)
+{
+    if (const auto* gate = std::get_if<QGate>(&element)) {
+        if (check_controls && gate->control_qubits().size() > max_checked_controls)
+            throw std::runtime_error("Your circuit contains control gates with more than 5 qubits.");
+        make_node(m_nodes.end(), *gate);
+    } else if (const auto* measure = std::get_if<QMeasure>(&element)) {
+        m_measure_gates.push_back(make_node(m_nodes.end(), measure_gate(*measure)).gate);
+    } else if (const auto* circuit = std::get_if<QCircuit>(&element)) {
+        for (auto& circuit_gate : circuit->gate_operations(false))
+            make_node(m_nodes.end(), std::move(circuit_gate));
+    } else {
+        refuse_element(refused_element_name(element));
+    }
 }
 
 QProg DAGQCircuit::to_qprog() const
