@@ -1,5 +1,5 @@
 #include "Transpiler/CouplingGraph.h"
-#include "support/ThrownText.h"
+#include "support/ScopedMatchBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,6 @@ DAG filled_graph(const Edges& edges)
     graph.largest_connected_component();
     return graph;
 }
-
-/// Widens the search budget while it lives, so a search cannot run out of time.
-class WideMatchBudget {
-public:
-    WideMatchBudget() { MatchBudget::set(std::chrono::seconds(10)); }
-    ~WideMatchBudget() { MatchBudget::reset(); }
-};
 
 TEST(CouplingGraph, NeighbourListsDistancesAndLargestComponent)
 {
@@ -129,7 +122,7 @@ TEST(CouplingGraph, OneShortestPath)
 
 TEST(CouplingGraph, SubgraphSearch)
 {
-    WideMatchBudget budget;
+    tavrin_test::ScopedMatchBudget budget;
     auto path = filled_graph({{0, 1}, {1, 2}});
     EXPECT_EQ(path.vf2_subgraph_isomorphism({{1}, {0}}), (VertexMap{{0, 0}, {1, 1}}));
     // The triangle has no embedding in a path.
@@ -148,16 +141,16 @@ TEST(CouplingGraph, SubgraphSearch)
 TEST(CouplingGraph, SubgraphSearchGivesUpWhenItsBudgetIsSpent)
 {
     auto path = filled_graph({{0, 1}, {1, 2}});
-    MatchBudget::set(std::chrono::nanoseconds(0));
-    const auto match = path.vf2_subgraph_isomorphism({{1}, {0}});
-    MatchBudget::reset();
-    EXPECT_EQ(match, std::nullopt);
+    {
+        tavrin_test::ScopedMatchBudget spent(std::chrono::nanoseconds(0));
+        EXPECT_EQ(path.vf2_subgraph_isomorphism({{1}, {0}}), std::nullopt);
+    }
     EXPECT_EQ(MatchBudget::get(), std::chrono::milliseconds(2));
 }
 
 TEST(CouplingGraph, SubgraphSearchCannotAssignVerticesBeyondItsBitSet)
 {
-    WideMatchBudget budget;
+    tavrin_test::ScopedMatchBudget budget;
     // Vertices 0 to 2047 are isolated, so the first feasible vertex is 2048.
     auto graph = filled_graph({{2048, 2049}});
     EXPECT_THROW(graph.vf2_subgraph_isomorphism({{1}, {0}}), std::out_of_range);

@@ -1,5 +1,6 @@
 #include "Transpiler/DAGQCircuit.h"
 #include "support/CircuitBuilders.h"
+#include "support/DAGBuilders.h"
 #include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,13 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::built_dag;
+using tavrin_test::cnot;
 using tavrin_test::make_gate;
 using tavrin_test::thrown_text;
+using tavrin_test::unbuilt_dag;
 using Indices = std::vector<int>;
 using Layers = std::vector<std::vector<int>>;
-
-DAGQCircuit unbuilt_dag(const std::vector<QGate>& gates)
-{
-    DAGQCircuit dag;
-    for (const auto& gate : gates)
-        dag.append(gate);
-    return dag;
-}
-
-DAGQCircuit built_dag(const std::vector<QGate>& gates)
-{
-    auto dag = unbuilt_dag(gates);
-    dag.build();
-    return dag;
-}
-
-QGate cnot(size_t control, size_t target)
-{
-    return make_gate(CNOT, {control, target});
-}
 
 /// The longest chain by its definition: end nodes tried in index order, the
 /// chains into each enumerated, a chain kept only when strictly longer.

@@ -1,5 +1,6 @@
 #include "Transpiler/DAGQCircuit.h"
 #include "support/CircuitBuilders.h"
+#include "support/DAGBuilders.h"
 #include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
@@ -7,27 +8,14 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::built_dag;
+using tavrin_test::cnot;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
 using tavrin_test::thrown_text;
+using tavrin_test::unbuilt_dag;
 using Edges = std::vector<std::pair<int, int>>;
 using Indices = std::vector<int>;
-
-/// A DAG holding the gates in order, indices 0 to n-1, edges not built.
-DAGQCircuit unbuilt_dag(const std::vector<QGate>& gates)
-{
-    DAGQCircuit dag;
-    for (const auto& gate : gates)
-        dag.append(gate);
-    return dag;
-}
-
-DAGQCircuit built_dag(const std::vector<QGate>& gates)
-{
-    auto dag = unbuilt_dag(gates);
-    dag.build();
-    return dag;
-}
 
 ::testing::AssertionResult mentions(const std::string& text, const std::string& part)
 {
@@ -39,11 +27,6 @@ DAGQCircuit built_dag(const std::vector<QGate>& gates)
 std::vector<std::string> node_gates(const DAGQCircuit& dag)
 {
     return describe(dag.gate_list());
-}
-
-QGate cnot(size_t control, size_t target)
-{
-    return make_gate(CNOT, {control, target});
 }
 
 /// H on 0 (0), X on 1 (1), CNOT 0->1 (2), Z on 0 (3), Y on 1 (4).
