@@ -18,9 +18,11 @@ using cd = std::complex<double>;
 using Zorvex3::QCircuit;
 using Zorvex3::QGate;
 
-// Below this many items of work a loop runs on the calling thread: opening a
-// parallel region costs more than the loop itself. Results do not depend on it.
-constexpr long parallel_threshold = 512;
+// A loop with less work than this (in Gray codes, bit positions or angle
+// transform entries, each a few nanoseconds) runs on the calling thread:
+// below it, waking a thread team costs about as much as the loop, and far more
+// on a loaded machine. Results do not depend on it.
+constexpr long parallel_work_threshold = 1L << 18;
 
 // Rotations of this magnitude or less are left out of the circuit.
 constexpr double angle_tolerance = 1e-10;
@@ -36,6 +38,11 @@ const cd quarter_phase_11(0.7071067811865476, -0.7071067811865475);
 
 // The widest index shift below the width of size_t.
 constexpr size_t max_shift = 62;
+
+int gray_code_of(int i)
+{
+    return i ^ (i >> 1);
+}
 
 QGate cnot(size_t control, size_t target)
 {
@@ -105,7 +112,7 @@ std::vector<int> control_positions(const std::vector<int>& gray)
 {
     const auto count = static_cast<long>(gray.size());
     std::vector<int> positions(gray.size());
-#pragma omp parallel for schedule(static) if (count >= parallel_threshold)
+#pragma omp parallel for schedule(static) if (count >= parallel_work_threshold)
     for (long i = 0; i < count; ++i)
         positions[i] = lowest_set_bit(static_cast<unsigned>(gray[i] ^ gray[(i + 1) % count]));
     return positions;
@@ -263,16 +270,15 @@ std::vector<int> _gray_code(int n)
         ZORVEX_THROW(std::invalid_argument, fmt::format("Gray codes of {} bits: need 0 to 30", n));
     const long count = 1L << n;
     std::vector<int> codes(static_cast<size_t>(count), 0);
-#pragma omp parallel for schedule(static) if (count >= parallel_threshold)
+#pragma omp parallel for schedule(static) if (count >= parallel_work_threshold)
     for (long i = 0; i < count; ++i)
-        codes[i] = static_cast<int>(i ^ (i >> 1));
+        codes[i] = gray_code_of(static_cast<int>(i));
     return codes;
 }
 
 int _matrix_M_entry(int a, int b)
 {
-    const int gray = b ^ (b >> 1);
-    const int v = a & gray;
+    const int v = a & gray_code_of(b);
     if (v <= 0)
         return 1;
     return __builtin_parity(static_cast<unsigned>(v)) ? -1 : 1;
@@ -290,11 +296,14 @@ std::vector<double> _compute_theta(std::vector<double> alpha)
     const double divisor = std::ldexp(1.0, k);
     // Each sum runs in index order on one thread, so the result does not
     // depend on the number of threads.
-#pragma omp parallel for schedule(static) if (count * count >= parallel_threshold)
+#pragma omp parallel for schedule(static) if (count * count >= parallel_work_threshold)
     for (long i = 0; i < count; ++i) {
+        const int gray = gray_code_of(static_cast<int>(i));
         double sum = 0.0;
+        // _matrix_M_entry(j, i) * alpha[j], written out so that the loop needs
+        // no call: j AND gray is never negative, and a negation is exact.
         for (long j = 0; j < count; ++j)
-            sum += _matrix_M_entry(static_cast<int>(j), static_cast<int>(i)) * alpha[j];
+            sum += __builtin_parity(static_cast<unsigned>(j & gray)) ? -alpha[j] : alpha[j];
         theta[i] = sum / divisor;
     }
     return theta;

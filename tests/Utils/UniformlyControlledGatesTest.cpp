@@ -130,14 +130,14 @@ TEST(GrayCode, CodesAndMatrixEntries)
     EXPECT_EQ(_gray_code(0), (std::vector<int>{0}));
 
     // Long enough for the parallel loop: every code once, neighbours one bit apart.
-    const auto codes = _gray_code(11);
-    ASSERT_EQ(codes.size(), 2048u);
+    const auto codes = _gray_code(18);
+    ASSERT_EQ(codes.size(), size_t{1} << 18);
     std::vector<bool> seen(codes.size(), false);
     for (size_t i = 0; i < codes.size(); ++i) {
         ASSERT_FALSE(seen[static_cast<size_t>(codes[i])]) << i;
         seen[static_cast<size_t>(codes[i])] = true;
         const int change = codes[i] ^ codes[(i + 1) % codes.size()];
-        EXPECT_EQ(change & (change - 1), 0) << i;
+        ASSERT_EQ(change & (change - 1), 0) << i;
     }
     EXPECT_THROW(_gray_code(-1), std::invalid_argument);
     EXPECT_THROW(_gray_code(31), std::invalid_argument);
@@ -160,6 +160,28 @@ TEST(GrayCode, AngleTransformByHand)
     // Equal angles leave only the first step.
     EXPECT_EQ(_compute_theta({0.7, 0.7, 0.7, 0.7}), (std::vector<double>{0.7, 0, 0, 0}));
     EXPECT_TRUE(_compute_theta({}).empty());
+}
+
+TEST_F(UniformlyControlled, AngleTransformIsTheWalshTransformInGrayOrder)
+{
+    // theta[i] = W[gray(i)] / N with W the Walsh-Hadamard transform of the
+    // angles, computed here by butterflies. 512 angles take the parallel loop.
+    for (const size_t n : {3u, 9u}) {
+        const size_t count = size_t{1} << n;
+        const auto alpha = angles(count);
+        std::vector<double> walsh = alpha;
+        for (size_t half = 1; half < count; half *= 2)
+            for (size_t block = 0; block < count; block += 2 * half)
+                for (size_t k = block; k < block + half; ++k) {
+                    const double a = walsh[k], b = walsh[k + half];
+                    walsh[k] = a + b;
+                    walsh[k + half] = a - b;
+                }
+        const auto theta = _compute_theta(alpha);
+        ASSERT_EQ(theta.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_NEAR(theta[i], walsh[i ^ (i >> 1)] / static_cast<double>(count), 1e-12) << n << " bits, step " << i;
+    }
 }
 
 TEST(UcrzDecomposition, GateListsByHand)
@@ -200,7 +222,7 @@ TEST_F(UniformlyControlled, RotationsEqualTheMultiplexedRotationExactly)
         Qubits controls;
         size_t target;
     };
-    // Controls in unsorted order; five controls take the parallel angle transform.
+    // Controls in unsorted order.
     const std::vector<Case> cases = {{{}, 1}, {{2}, 0}, {{0}, 2}, {{3, 1}, 2}, {{2, 0, 3}, 1}, {{5, 1, 3, 0, 4}, 2}};
     using Decomposition = std::function<QCircuit(Qubits, size_t, std::vector<double>)>;
     using Rotation = std::function<Eigen::Matrix2cd(double)>;
