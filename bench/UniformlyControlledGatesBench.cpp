@@ -73,7 +73,14 @@ void BM_UcrzDecomposition(benchmark::State& state)
     state.counters["floor_us"] = floor * 1e6;
     state.counters["ratio"] = decomposition / floor;
 }
-BENCHMARK(BM_UcrzDecomposition)->DenseRange(1, 4)->Arg(6)->Arg(8)->Arg(9)->Arg(10)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UcrzDecomposition)
+    ->DenseRange(1, 4)
+    ->Arg(6)
+    ->Arg(8)
+    ->Arg(9)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_UcDecomposition(benchmark::State& state)
 {
