@@ -97,7 +97,8 @@ public:
     /// classical-bit index). The first flag has no effect; with check_controls
     /// a gate with more than 5 controls is refused. Kraus-operator nodes and
     /// branch or loop programs have no place in a DAG and are refused by name.
-    /// On failure the DAG is left empty. No edges.
+    /// On failure the DAG is left empty; measurements met before the failing
+    /// element stay in the measurement list. No edges.
     void from_qprog(const QProg& program, bool flag, bool check_controls);
     /// A new program of the node gates in list order, Measure gates turned back
     /// into measurements.
