@@ -33,4 +33,23 @@ std::string StderrCapture::text()
     return m_text;
 }
 
+StdoutCapture::StdoutCapture()
+{
+    testing::internal::CaptureStdout();
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    text();
+}
+
+std::string StdoutCapture::text()
+{
+    if (m_active) {
+        m_text = testing::internal::GetCapturedStdout();
+        m_active = false;
+    }
+    return m_text;
+}
+
 } // namespace tavrin_test

@@ -25,4 +25,19 @@ private:
     std::string m_text;
 };
 
+/// Captures everything written to standard output between construction and text().
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    /// Stops capturing (once) and returns what was written.
+    std::string text();
+
+private:
+    bool m_active = true;
+    std::string m_text;
+};
+
 } // namespace tavrin_test

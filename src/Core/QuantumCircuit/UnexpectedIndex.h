@@ -1,13 +1,10 @@
 #pragma once
-// The error of a branch arm or loop body that is not a program.
+// The program of a branch arm or loop body, or the error when it is none.
 #include <variant>
 
-namespace Zorvex3 {
+#include "Utils/UnexpectedIndex.h"
 
-class UnexpectedIndex : public std::bad_variant_access {
-public:
-    const char* what() const noexcept override { return "Unexpected index"; }
-};
+namespace Zorvex3 {
 
 /// The program held by an arm or body element, or UnexpectedIndex.
 template <typename Program, typename Element> const Program& arm_program(const Element& element)
