@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "Compiler/DebugCallTree.h"
+#include "Compiler/KeywordTable.h"
 #include "Compiler/Token.h"
 
 namespace CompilerParser {
@@ -30,7 +30,6 @@ struct LexicalError {
 class Scanner {
 public:
     using KindTexts = Token::KindTexts;
-    using KeywordTable = std::unordered_map<std::string, Token::Kind>;
 
     /// Reads the first byte, so that the scanner stands on it at line 1, column 1.
     Scanner(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallTree> call_tree,
@@ -88,25 +87,48 @@ protected:
 private:
     Token startToken() const;
     void markEnd(Token& token) const;
+    /// Reads the next chunk behind the bytes not yet consumed (the current
+    /// byte among them); false when the input has no more.
     bool refill();
+    /// Makes the byte at `next` current; the bytes before it, none of them a
+    /// line feed, are consumed. `next` lies after the current byte, at most at
+    /// the end of the chunk.
+    void advanceWithinLine(const char* next);
+    /// The same for skipped bytes that may hold line feeds.
+    void advanceAcrossLines(const char* next);
+    /// The byte at m_cur has become current: reads the next chunk when the
+    /// chunk is used up, and counts a line feed.
+    void settleCurrent();
     bool takeIf(char c);
+    /// Appends the current byte and those after it to `out` while `belongs`
+    /// holds for them; a run holds no line feed.
+    template <typename Belongs> void takeRun(Belongs belongs, std::string& out);
+    /// Consumes the current byte and gives `kind`.
+    Token::Kind after(Token::Kind kind);
     Token::Kind punctuationKind();
     std::optional<Token> consumeLineComment();
     void skipBlockComment();
-    Token finishIntegerLiteral(Token token, uint8_t base, const std::string& digits, bool negative);
-    Token finishFloatLiteral(Token token, uint8_t base, std::string digits, bool negative);
+    struct FloatReading;
+    static FloatReading read_float(const char* begin, const char* end);
+    /// A decimal literal without separators that ends within the chunk at
+    /// hand, read straight from the chunk; false, with nothing consumed, for
+    /// any other.
+    bool consumePlainDecimal(Token& token);
+    void fillInteger(Token& token, std::optional<uint64_t> magnitude, bool negative);
+    void fillFloat(Token& token, const FloatReading& reading, bool negative);
 
     std::shared_ptr<DebugCallTree> m_debug_call_tree;
     std::shared_ptr<std::istream> m_input;
     std::shared_ptr<const KindTexts> m_kind_texts;
     size_t m_line = 1;
-    size_t m_column = 0;
+    size_t m_column = 1;
     const KeywordTable* m_keywords;
 
     // The input is read lazily, a chunk at a time, straight from its buffer.
+    // Unless the input has ended, m_cur points at the current byte.
     std::streambuf* m_source = nullptr;
     std::unique_ptr<char[]> m_chunk;
-    const char* m_pos = nullptr;
+    const char* m_cur = nullptr;
     const char* m_end = nullptr;
     bool m_at_end = false;
 
@@ -114,33 +136,40 @@ private:
     std::optional<LexicalError> m_first_error;
 };
 
-inline char Scanner::nextCh()
+inline void Scanner::settleCurrent()
 {
-    if (m_pos == m_end && !refill()) {
-        if (!m_at_end) {
-            // The end itself takes one column, so that "EOF" of an empty text
-            // stands at line 1, column 1.
-            m_at_end = true;
-            ++m_column;
-        }
+    if (m_cur == m_end && !refill()) {
+        m_at_end = true;
         m_ch = 0;
-        return m_ch;
+        return;
     }
-    ++m_column;
-    m_ch = *m_pos++;
+    m_ch = *m_cur;
     if (m_ch == '\n') {
+        // A line feed stands at column 0 of the line it opens.
         ++m_line;
         m_column = 0;
     }
+}
+
+inline char Scanner::nextCh()
+{
+    if (m_at_end) {
+        return m_ch;
+    }
+    ++m_cur;
+    // The end of the input takes one column too, so that "EOF" of an empty
+    // text stands at line 1, column 1.
+    ++m_column;
+    settleCurrent();
     return m_ch;
 }
 
 inline int Scanner::peek()
 {
-    if (m_pos == m_end && !refill()) {
+    if (m_at_end || (m_cur + 1 == m_end && !refill())) {
         return -1;
     }
-    return static_cast<unsigned char>(*m_pos);
+    return static_cast<unsigned char>(m_cur[1]);
 }
 
 } // namespace CompilerParser

@@ -20,9 +20,9 @@ bool is_decimal_digit(int c)
 // spelling of "RPhi", "MEASURE" makes "MEASURE_KEY", and "IntegerLiteral" and
 // "FloatLiteral" make the literal kinds (with value 0). The comment markers
 // can never be read as names; they are listed for completeness.
-const CompilerParser::Scanner::KeywordTable& halvetir_keywords()
+const CompilerParser::KeywordTable& halvetir_keywords()
 {
-    static const CompilerParser::Scanner::KeywordTable keywords = {
+    static const CompilerParser::KeywordTable keywords = {
         {"halvetir", Token::HALVETIR_KEY},
         {"include", Token::INCLUDE_KEY},
         {"PI", Token::PI_KEY},
@@ -111,8 +111,10 @@ void HalvetIRScanner::prepare_scanner_class()
 
 Token HalvetIRScanner::next()
 {
-    if (auto pragma = consumeWhitespaceAndComments()) {
-        return std::move(*pragma);
+    if (m_ch == ' ' || m_ch == '\n' || m_ch == '\t' || m_ch == '\r' || m_ch == '/') {
+        if (auto pragma = consumeWhitespaceAndComments()) {
+            return std::move(*pragma);
+        }
     }
     const char ch = m_ch;
     if (is_letter(ch) || ch == '_') {

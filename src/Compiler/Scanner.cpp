@@ -1,5 +1,6 @@
 #include "Compiler/Scanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -31,16 +32,25 @@ std::string signed_byte(char c)
     return std::to_string(static_cast<int>(static_cast<int8_t>(c)));
 }
 
-/// Whether `letter`, a blank and a decimal digit follow one another somewhere
-/// in `comment`: the marker of a pragma comment (// ... i 0 1).
-bool has_pragma_marker(const std::string& comment, char letter)
+/// The pragma a line comment makes: PragmaI when "i", a blank and a decimal
+/// digit follow one another somewhere in it (// q i 0 1), else PragmaO for
+/// "o" in their place, else None.
+Token::Kind pragma_kind(const std::string& comment)
 {
-    for (size_t i = 0; i + 2 < comment.size(); ++i) {
-        if (comment[i] == letter && comment[i + 1] == ' ' && is_decimal_digit(comment[i + 2])) {
-            return true;
+    bool has_o = false;
+    const char* const begin = comment.data();
+    const char* const end = begin + comment.size();
+    for (const char* blank = begin;
+         (blank = static_cast<const char*>(std::memchr(blank, ' ', static_cast<size_t>(end - blank)))); ++blank) {
+        if (blank == begin || blank + 1 == end || !is_decimal_digit(blank[1])) {
+            continue;
         }
+        if (blank[-1] == 'i') {
+            return Token::PragmaI;
+        }
+        has_o = has_o || blank[-1] == 'o';
     }
-    return false;
+    return has_o ? Token::PragmaO : Token::None;
 }
 
 /// Whether a decimal floating text that the conversion found out of range is
@@ -74,7 +84,115 @@ bool exceeds_double_range(const std::string& text)
     return magnitude + exponent > 0;
 }
 
+bool is_base_prefix(char c)
+{
+    return c == 'b' || c == 'B' || c == 'x' || c == 'X' || c == 'o';
+}
+
+const char* skip_decimal_digits(const char* p, const char* end)
+{
+    while (p != end && is_decimal_digit(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+/// The value of the digits in [begin, end) of `base`; empty when it exceeds 64 bits.
+std::optional<uint64_t> parse_digits(const char* begin, const char* end, uint64_t base)
+{
+    uint64_t value = 0;
+    for (const char* p = begin; p != end; ++p) {
+        const uint64_t digit = is_decimal_digit(*p) ? *p - '0' : (*p | 0x20) - 'a' + 10;
+        if (__builtin_mul_overflow(value, base, &value) || __builtin_add_overflow(value, digit, &value)) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+/// The value of a plain decimal text (digits, an optional fraction, an
+/// optional exponent with digits) whose digits and exponent are exact in a
+/// double: then one correctly rounded multiplication or division gives the
+/// correctly rounded value. Empty for every other text.
+std::optional<double> exact_decimal(const char* begin, const char* end)
+{
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t exact_limit = uint64_t{1} << 53;
+    uint64_t mantissa = 0;
+    int exponent = 0;
+    const char* p = begin;
+    bool any_digit = false;
+    for (; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        if (mantissa >= exact_limit) {
+            return std::nullopt;
+        }
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            // A fraction of zeros as long as the input may be: give up long
+            // before the count could overflow.
+            if (--exponent < -1000 || mantissa >= exact_limit) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (!any_digit) {
+        return std::nullopt;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        if (p == end) {
+            return std::nullopt;
+        }
+        int written = 0;
+        for (; p != end && is_decimal_digit(*p) && written < 1000; ++p) {
+            written = written * 10 + (*p - '0');
+        }
+        exponent += negative ? -written : written;
+    }
+    if (p != end || exponent < -22 || exponent > 22) {
+        return std::nullopt;
+    }
+    const auto value = static_cast<double>(mantissa);
+    return exponent < 0 ? value / powers_of_ten[-exponent] : value * powers_of_ten[exponent];
+}
+
 } // namespace
+
+/// A floating text's value (the longest leading part that forms a decimal
+/// number), or what to report about it.
+struct Scanner::FloatReading {
+    double value = 0.0;
+    const char* problem = nullptr;
+};
+
+Scanner::FloatReading Scanner::read_float(const char* begin, const char* end)
+{
+    FloatReading reading;
+    if (const auto exact = exact_decimal(begin, end)) {
+        reading.value = *exact;
+        return reading;
+    }
+    const auto result = std::from_chars(begin, end, reading.value);
+    if (result.ec == std::errc::invalid_argument) {
+        reading.value = 0.0;
+        reading.problem = "Unable to parse float literal";
+    } else if (result.ec == std::errc::result_out_of_range) {
+        // Too small a magnitude is read as the nearest double, zero.
+        reading.value = 0.0;
+        if (exceeds_double_range(std::string(begin, end))) {
+            reading.problem = "Float literal out of the range of a double";
+        }
+    }
+    return reading;
+}
 
 Scanner::Scanner(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallTree> call_tree,
                  std::shared_ptr<const KindTexts> kind_texts)
@@ -86,7 +204,7 @@ Scanner::Scanner(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallT
         m_source = m_input->rdbuf();
         m_chunk.reset(new char[chunk_size]);
     }
-    nextCh();
+    settleCurrent();
 }
 
 Scanner::~Scanner() = default;
@@ -101,14 +219,43 @@ bool Scanner::refill()
     if (m_source == nullptr) {
         return false;
     }
-    const std::streamsize count = m_source->sgetn(m_chunk.get(), static_cast<std::streamsize>(chunk_size));
+    const auto kept = static_cast<size_t>(m_end - m_cur);
+    if (kept > 0) {
+        std::memmove(m_chunk.get(), m_cur, kept);
+    }
+    const std::streamsize count =
+        m_source->sgetn(m_chunk.get() + kept, static_cast<std::streamsize>(chunk_size - kept));
+    m_cur = m_chunk.get();
+    m_end = m_cur + kept + (count > 0 ? count : 0);
     if (count <= 0) {
         m_source = nullptr;
         return false;
     }
-    m_pos = m_chunk.get();
-    m_end = m_pos + count;
     return true;
+}
+
+void Scanner::advanceWithinLine(const char* next)
+{
+    m_column += static_cast<size_t>(next - m_cur);
+    m_cur = next;
+    settleCurrent();
+}
+
+void Scanner::advanceAcrossLines(const char* next)
+{
+    // The current byte has been counted already; count the ones after it.
+    const char* skipped = m_cur + 1;
+    const auto* last_line_feed =
+        skipped < next ? static_cast<const char*>(memrchr(skipped, '\n', static_cast<size_t>(next - skipped)))
+                       : nullptr;
+    if (last_line_feed == nullptr) {
+        advanceWithinLine(next);
+        return;
+    }
+    m_line += static_cast<size_t>(std::count(skipped, next, '\n'));
+    m_column = static_cast<size_t>(next - last_line_feed);
+    m_cur = next;
+    settleCurrent();
 }
 
 Token Scanner::startToken() const
@@ -143,32 +290,46 @@ bool Scanner::isValidDigit(uint8_t base, char c)
 
 std::optional<uint64_t> Scanner::parseIntegerLiteral(const std::string& digits, uint8_t base)
 {
-    uint64_t value = 0;
-    for (const char c : digits) {
-        const uint64_t digit = is_decimal_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-        if (value > (UINT64_MAX - digit) / base) {
-            return std::nullopt;
+    return parse_digits(digits.data(), digits.data() + digits.size(), base);
+}
+
+template <typename Belongs> void Scanner::takeRun(Belongs belongs, std::string& out)
+{
+    while (!m_at_end && belongs(m_ch)) {
+        // The whole run within the chunk at hand goes in one step.
+        const char* stop = m_cur + 1;
+        while (stop != m_end && belongs(*stop)) {
+            ++stop;
         }
-        value = value * base + digit;
+        out.append(m_cur, static_cast<size_t>(stop - m_cur));
+        advanceWithinLine(stop);
     }
-    return value;
 }
 
 std::string Scanner::consumeNumberLiteral(uint8_t base)
 {
     std::string digits;
-    while (isValidDigit(base, m_ch) || m_ch == '_') {
-        if (m_ch != '_') {
-            digits.push_back(m_ch);
-        }
-        nextCh();
+    switch (base) {
+    case 10:
+        takeRun([](char c) { return is_decimal_digit(c) || c == '_'; }, digits);
+        break;
+    case 16:
+        takeRun([](char c) { return isValidDigit(16, c) || c == '_'; }, digits);
+        break;
+    default:
+        takeRun([base](char c) { return isValidDigit(base, c) || c == '_'; }, digits);
+        break;
     }
+    digits.erase(std::remove(digits.begin(), digits.end(), '_'), digits.end());
     return digits;
 }
 
 Token Scanner::consumeNumberLiteral()
 {
     Token token = startToken();
+    if (consumePlainDecimal(token)) {
+        return token;
+    }
     uint8_t base = 10;
     bool negative = false;
     if (m_ch == '0') {
@@ -201,33 +362,11 @@ Token Scanner::consumeNumberLiteral()
         negative = true;
     }
 
-    const std::string digits = consumeNumberLiteral(base);
-    if (m_ch == 'e' || m_ch == 'E' || m_ch == '.') {
-        return finishFloatLiteral(std::move(token), base, digits, negative);
+    std::string text = consumeNumberLiteral(base);
+    if (m_ch != 'e' && m_ch != 'E' && m_ch != '.') {
+        fillInteger(token, parseIntegerLiteral(text, base), negative);
+        return token;
     }
-    return finishIntegerLiteral(std::move(token), base, digits, negative);
-}
-
-Token Scanner::finishIntegerLiteral(Token token, uint8_t base, const std::string& digits, bool negative)
-{
-    token.kind = Token::IntegerLiteral;
-    token.isSigned = negative;
-    // The most negative value has no positive counterpart, so the bound
-    // depends on the sign.
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    const auto magnitude = parseIntegerLiteral(digits, base);
-    if (!magnitude || *magnitude > limit) {
-        error("Integer literal out of the signed 64-bit range");
-    } else {
-        token.intValue = static_cast<int64_t>(negative ? 0 - *magnitude : *magnitude);
-    }
-    token.floatValue = static_cast<double>(token.intValue);
-    markEnd(token);
-    return token;
-}
-
-Token Scanner::finishFloatLiteral(Token token, uint8_t base, std::string text, bool negative)
-{
     if (base != 10) {
         error("Float literals are only allowed in base 10");
     }
@@ -245,34 +384,88 @@ Token Scanner::finishFloatLiteral(Token token, uint8_t base, std::string text, b
         }
         text += consumeNumberLiteral(base);
     }
+    fillFloat(token, read_float(text.data(), text.data() + text.size()), negative);
+    return token;
+}
 
-    double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc::invalid_argument) {
-        error("Unable to parse float literal");
-        value = 0.0;
-    } else if (result.ec == std::errc::result_out_of_range) {
-        // Too small a magnitude is read as the nearest double, zero.
-        if (exceeds_double_range(text)) {
-            error("Float literal out of the range of a double");
+bool Scanner::consumePlainDecimal(Token& token)
+{
+    if (m_at_end) {
+        return false;
+    }
+    const char* p = m_cur;
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    if (p != m_end && *p == '0' && p + 1 != m_end && is_base_prefix(p[1])) {
+        return false;
+    }
+    const char* const digits_begin = p;
+    p = skip_decimal_digits(p, m_end);
+    const char* const digits_end = p;
+    bool floating = false;
+    if (p != m_end && *p == '.') {
+        floating = true;
+        p = skip_decimal_digits(p + 1, m_end);
+    }
+    if (p != m_end && (*p == 'e' || *p == 'E')) {
+        floating = true;
+        ++p;
+        if (p != m_end && (*p == '+' || *p == '-')) {
+            ++p;
         }
-        value = 0.0;
+        p = skip_decimal_digits(p, m_end);
+    }
+    // A literal that may go on in the next chunk, or has separators, takes
+    // the general road.
+    if (p == m_end || *p == '_') {
+        return false;
+    }
+    if (floating) {
+        const FloatReading reading = read_float(digits_begin, p);
+        advanceWithinLine(p);
+        fillFloat(token, reading, negative);
+    } else {
+        const auto magnitude = parse_digits(digits_begin, digits_end, 10);
+        advanceWithinLine(p);
+        fillInteger(token, magnitude, negative);
+    }
+    return true;
+}
+
+void Scanner::fillInteger(Token& token, std::optional<uint64_t> magnitude, bool negative)
+{
+    token.kind = Token::IntegerLiteral;
+    token.isSigned = negative;
+    // The most negative value has no positive counterpart, so the bound
+    // depends on the sign.
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (!magnitude || *magnitude > limit) {
+        error("Integer literal out of the signed 64-bit range");
+    } else {
+        token.intValue = static_cast<int64_t>(negative ? 0 - *magnitude : *magnitude);
+    }
+    token.floatValue = static_cast<double>(token.intValue);
+    markEnd(token);
+}
+
+void Scanner::fillFloat(Token& token, const FloatReading& reading, bool negative)
+{
+    if (reading.problem != nullptr) {
+        error(reading.problem);
     }
     token.kind = Token::FloatLiteral;
-    token.floatValue = negative ? -value : value;
+    token.floatValue = negative ? -reading.value : reading.value;
     markEnd(token);
-    return token;
 }
 
 Token Scanner::consumeName()
 {
     Token token = startToken();
-    while (is_name_byte(m_ch)) {
-        token.text.push_back(m_ch);
-        nextCh();
-    }
-    const auto keyword = m_keywords->find(token.text);
-    token.kind = keyword != m_keywords->end() ? keyword->second : Token::Identifier;
+    takeRun(is_name_byte, token.text);
+    const Token::Kind* keyword = m_keywords->find(token.text);
+    token.kind = keyword != nullptr ? *keyword : Token::Identifier;
     markEnd(token);
     return token;
 }
@@ -305,97 +498,88 @@ bool Scanner::takeIf(char c)
     return true;
 }
 
+Token::Kind Scanner::after(Token::Kind kind)
+{
+    nextCh();
+    return kind;
+}
+
 Token::Kind Scanner::punctuationKind()
 {
-    const char first = m_ch;
-    switch (first) {
+    // Every case consumes its first byte, then the longest continuation.
+    switch (m_ch) {
     case '(':
+        return after(Token::LParen);
     case ')':
+        return after(Token::RParen);
     case '[':
+        return after(Token::LBracket);
     case ']':
+        return after(Token::RBracket);
     case '{':
+        return after(Token::LBrace);
     case '}':
+        return after(Token::RBrace);
     case ':':
+        return after(Token::Colon);
     case ';':
+        return after(Token::Semicolon);
     case ',':
+        return after(Token::Comma);
     case '.':
+        return after(Token::Dot);
     case '@':
+        return after(Token::At);
     case '=':
-    case '!':
-    case '%':
-    case '^':
-    case '~':
-    case '/':
-    case '+':
-    case '-':
-    case '&':
-    case '|':
-    case '*':
-    case '<':
-    case '>':
-        break;
-    default:
-        return Token::None;
-    }
-    nextCh();
-    switch (first) {
-    case '(':
-        return Token::LParen;
-    case ')':
-        return Token::RParen;
-    case '[':
-        return Token::LBracket;
-    case ']':
-        return Token::RBracket;
-    case '{':
-        return Token::LBrace;
-    case '}':
-        return Token::RBrace;
-    case ':':
-        return Token::Colon;
-    case ';':
-        return Token::Semicolon;
-    case ',':
-        return Token::Comma;
-    case '.':
-        return Token::Dot;
-    case '@':
-        return Token::At;
-    case '=':
+        nextCh();
         return takeIf('=') ? Token::EqualsEquals : Token::Equals;
     case '!':
+        nextCh();
         return takeIf('=') ? Token::ExclamationPointEquals : Token::ExclamationPoint;
     case '%':
+        nextCh();
         return takeIf('=') ? Token::PercentEquals : Token::Percent;
     case '^':
+        nextCh();
         return takeIf('=') ? Token::CaretEquals : Token::Caret;
     case '~':
+        nextCh();
         return takeIf('=') ? Token::TildeEquals : Token::Tilde;
     case '/':
+        nextCh();
         return takeIf('=') ? Token::SlashEquals : Token::Slash;
     case '+':
+        nextCh();
         return takeIf('+') ? Token::PlusPlus : takeIf('=') ? Token::PlusEquals : Token::Plus;
     case '-':
+        nextCh();
         return takeIf('=') ? Token::MinusEquals : takeIf('>') ? Token::Arrow : Token::Minus;
     case '&':
+        nextCh();
         return takeIf('&') ? Token::AmpersandAmpersand : takeIf('=') ? Token::AmpersandEquals : Token::Ampersand;
     case '|':
+        nextCh();
         return takeIf('|') ? Token::PipePipe : takeIf('=') ? Token::PipeEquals : Token::Pipe;
     case '*':
+        nextCh();
         if (takeIf('*')) {
             return takeIf('=') ? Token::AsteriskAsteriskEquals : Token::AsteriskAsterisk;
         }
         return takeIf('=') ? Token::AsteriskEquals : Token::Asterisk;
     case '<':
+        nextCh();
         if (takeIf('<')) {
             return takeIf('=') ? Token::LessLessEquals : Token::LessLess;
         }
         return takeIf('=') ? Token::LessEquals : Token::Less;
-    default: // '>'
+    case '>':
+        nextCh();
         if (takeIf('>')) {
             return takeIf('=') ? Token::GreaterGreaterEquals : Token::GreaterGreater;
         }
         return takeIf('=') ? Token::GreaterEquals : Token::Greater;
+    default:
+        return Token::None; // nothing consumed
     }
 }
 
@@ -444,25 +628,17 @@ std::optional<Token> Scanner::consumeLineComment()
     Token token = startToken();
     m_comment.clear();
     while (!m_at_end && m_ch != '\n') {
-        m_comment.push_back(m_ch);
-        // The rest of the line within the chunk at hand goes in one step; no
-        // line feed in it means the line and its columns only move on.
-        const auto* line_feed = static_cast<const char*>(std::memchr(m_pos, '\n', static_cast<size_t>(m_end - m_pos)));
+        const auto* line_feed = static_cast<const char*>(std::memchr(m_cur, '\n', static_cast<size_t>(m_end - m_cur)));
         const char* stop = line_feed != nullptr ? line_feed : m_end;
-        m_comment.append(m_pos, stop);
-        m_column += static_cast<size_t>(stop - m_pos);
-        m_pos = stop;
-        nextCh();
+        m_comment.append(m_cur, static_cast<size_t>(stop - m_cur));
+        advanceWithinLine(stop);
     }
     if (!m_at_end) {
         nextCh(); // the line feed
     }
 
-    if (has_pragma_marker(m_comment, 'i')) {
-        token.kind = Token::PragmaI;
-    } else if (has_pragma_marker(m_comment, 'o')) {
-        token.kind = Token::PragmaO;
-    } else {
+    token.kind = pragma_kind(m_comment);
+    if (token.kind == Token::None) {
         return std::nullopt;
     }
     token.text = m_comment;
@@ -473,9 +649,14 @@ std::optional<Token> Scanner::consumeLineComment()
 void Scanner::skipBlockComment()
 {
     nextCh(); // the "/"; the "*" of the opening pair never closes the comment
-    do {
-        nextCh();
-    } while (!m_at_end && !(m_ch == '*' && peek() == '/'));
+    for (;;) {
+        const char* after = m_cur + 1;
+        const auto* star = static_cast<const char*>(std::memchr(after, '*', static_cast<size_t>(m_end - after)));
+        advanceAcrossLines(star != nullptr ? star : m_end);
+        if (m_at_end || (m_ch == '*' && peek() == '/')) {
+            break;
+        }
+    }
     expect('*');
     expect('/');
 }

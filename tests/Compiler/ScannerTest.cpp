@@ -2,8 +2,10 @@
 #include "support/HalvetIRText.h"
 #include "support/TestSupport.h"
 
+#include <charconv>
 #include <fstream>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,42 @@ TEST(Scanner, ReadsNumberLiteralsInFourBases)
         EXPECT_EQ(token.isSigned, c.is_signed) << c.text;
         EXPECT_EQ(scanned.report, "") << c.text;
         EXPECT_EQ(token.column, 1U) << c.text;
+    }
+}
+
+TEST(Scanner, ReadsDecimalsToTheNearestDouble)
+{
+    // Random decimal texts of up to 20 digits and exponents up to 30, read as
+    // the standard library's correctly rounded conversion reads them.
+    std::mt19937_64 engine(20);
+    const auto below = [&](int bound) { return static_cast<int>(engine() % static_cast<uint64_t>(bound)); };
+    std::string texts;
+    std::vector<std::string> literals;
+    for (int i = 0; i < 20000; ++i) {
+        std::string literal;
+        const int whole_digits = below(11);
+        const int fraction_digits = whole_digits == 0 ? 1 + below(10) : below(11);
+        for (int d = 0; d < whole_digits; ++d) {
+            literal.push_back(static_cast<char>('0' + below(10)));
+        }
+        if (fraction_digits > 0 || below(2) == 0) {
+            literal.push_back('.');
+        }
+        for (int d = 0; d < fraction_digits; ++d) {
+            literal.push_back(static_cast<char>('0' + below(10)));
+        }
+        if (below(2) == 0) {
+            literal += (below(2) == 0 ? "e" : "E") + std::to_string(below(61) - 30);
+        }
+        literals.push_back(literal);
+        texts += literal + " ";
+    }
+    const Scanned scanned = scan_text(texts);
+    ASSERT_EQ(scanned.tokens.size(), literals.size() + 1);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        double expected = 0.0;
+        std::from_chars(literals[i].data(), literals[i].data() + literals[i].size(), expected);
+        ASSERT_EQ(scanned.tokens[i].floatValue, expected) << literals[i];
     }
 }
 
