@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "Utils/UnexpectedIndex.h"
+#include "Core/QuantumCircuit/UnexpectedIndex.h"
 
 namespace CompilerParser {
 
@@ -179,13 +179,10 @@ std::shared_ptr<Constant> Constant::boolean(bool value)
 
 namespace {
 
+/// The alternative the flags name; UnexpectedIndex when the value holds another.
 template <typename T> T held(const Constant::Value& value)
 {
-    const T* alternative = std::get_if<T>(&value);
-    if (alternative == nullptr) {
-        throw Zorvex3::UnexpectedIndex();
-    }
-    return *alternative;
+    return Zorvex3::held_alternative<T>(value);
 }
 
 } // namespace
