@@ -1,5 +1,5 @@
 // The HalvetIR scanner alone, token after token to the end, over a writer text
-// of 10^6 gates and over a text where comments outweigh the statements. Each
+// of 10^6 gates and over the same text with as many comment bytes added. Each
 // iteration first makes one plain pass over the same bytes through the same
 // kind of stream (read a chunk at a time, line feeds counted): the floor that
 // any reader of the text pays.
@@ -12,6 +12,7 @@
 #include "Compiler/HalvetIRScanner.h"
 #include "Compiler/HalvetIRTokenHelper.h"
 #include "Core/QuantumCircuit/QProg.h"
+#include "MixedGateProgram.h"
 
 namespace {
 
@@ -21,28 +22,12 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t gate_count = 1000000;
 constexpr size_t qubit_count = 20;
 
-/// The writer's text of a mix of one- and two-qubit gates with and without
-/// parameters, with 8 decimals, as every cloud task carries it.
+/// The writer's text of the mixed program, with 8 decimals, as every cloud
+/// task carries it.
 const std::string& writer_text()
 {
     static const std::string text = [] {
-        QProg program;
-        for (size_t i = 0; i < gate_count; ++i) {
-            const size_t q = i % qubit_count;
-            switch (i % 4) {
-            case 0:
-                program << QGate(H, {q}, {});
-                break;
-            case 1:
-                program << QGate(RX, {q}, {0.125 * static_cast<double>(i % 7)});
-                break;
-            case 2:
-                program << QGate(CNOT, {q, (q + 1) % qubit_count}, {});
-                break;
-            default:
-                program << QGate(U3, {q}, {0.1, 0.2, 0.3});
-            }
-        }
+        const QProg program = tavrin_bench::mixed_gate_program(gate_count, qubit_count);
         return program.halvetir(8);
     }();
     return text;

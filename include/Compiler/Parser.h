@@ -99,6 +99,9 @@ public:
     /// form, or "-" before a primary.
     std::shared_ptr<Expression> exponentiation();
 
+    /// The levels of binary operators, from the loosest.
+    enum class Precedence { Additive, Comparison, Multiplicative, Power };
+
 protected:
     /// Counts one level of nesting while it lives; the level past the limit of
     /// ReaderLimits fails with CompilerError at the token that opens it.
@@ -125,6 +128,10 @@ private:
     /// The scanner's next token that is not a comment pragma.
     Token nextGrammarToken(ScannerState& state);
     [[noreturn]] void failNesting(const Token& at);
+    /// `first`, then the operators of `level` with their `operand`s, folded
+    /// from the left.
+    std::shared_ptr<Expression> foldFromLeft(std::shared_ptr<Expression> first, Precedence level,
+                                             std::shared_ptr<Expression> (Parser::*operand)());
 
     std::deque<ScannerState> m_states;
     std::shared_ptr<CallTreeNode> m_call_tree_node;

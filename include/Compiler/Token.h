@@ -169,6 +169,11 @@ struct Token {
     };
 
     using KindTexts = std::unordered_map<Kind, std::string>;
+    /// One entry of the tables that fill a kind-text table.
+    struct KindText {
+        Kind kind;
+        const char* text;
+    };
 
     Kind kind = None;
     size_t line = 0;         ///< line of the first byte, from 1

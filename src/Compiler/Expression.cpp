@@ -100,29 +100,9 @@ std::pair<double, double> fp_operands(const Expression& lhs, const Expression& r
     return {lhs.getFP(), rhs.getFP()};
 }
 
-std::pair<int64_t, int64_t> sint_operands(const Expression& lhs, const Expression& rhs)
-{
-    return {lhs.getSInt(), rhs.getSInt()};
-}
-
-std::pair<uint64_t, uint64_t> uint_operands(const Expression& lhs, const Expression& rhs)
-{
-    return {lhs.getUInt(), rhs.getUInt()};
-}
-
 unsigned shift_count(uint64_t rhs)
 {
     return static_cast<unsigned>(rhs & 63);
-}
-
-int64_t shift_left(int64_t lhs, int64_t rhs)
-{
-    return as_signed(static_cast<uint64_t>(lhs) << shift_count(static_cast<uint64_t>(rhs)));
-}
-
-int64_t shift_right_arithmetic(int64_t lhs, int64_t rhs)
-{
-    return lhs >> shift_count(static_cast<uint64_t>(rhs));
 }
 
 /// Quotient truncated toward zero; the most negative value divided by -1 wraps.
@@ -131,8 +111,9 @@ int64_t signed_quotient(int64_t lhs, int64_t rhs)
     return rhs == -1 ? as_signed(0 - static_cast<uint64_t>(lhs)) : lhs / rhs;
 }
 
-/// Remainder with the sign of the left operand.
-int64_t signed_remainder(int64_t lhs, int64_t rhs)
+/// Remainder with the sign of the left operand; the most negative value
+/// divided by -1 leaves 0.
+int64_t remainder_of(int64_t lhs, int64_t rhs)
 {
     if (rhs == 0) {
         throw std::runtime_error(remainder_text);
@@ -140,12 +121,68 @@ int64_t signed_remainder(int64_t lhs, int64_t rhs)
     return rhs == -1 ? 0 : lhs % rhs;
 }
 
-uint64_t unsigned_remainder(uint64_t lhs, uint64_t rhs)
+uint64_t remainder_of(uint64_t lhs, uint64_t rhs)
 {
     if (rhs == 0) {
         throw std::runtime_error(remainder_text);
     }
     return lhs % rhs;
+}
+
+template <typename T> T integer_value(const Expression& expression);
+
+template <> int64_t integer_value<int64_t>(const Expression& expression)
+{
+    return expression.getSInt();
+}
+
+template <> uint64_t integer_value<uint64_t>(const Expression& expression)
+{
+    return expression.getUInt();
+}
+
+/// The operators from Add to BitOr other than Div, which both integer getters
+/// compute alike in their own type, left operand first. Signed arithmetic
+/// wraps as unsigned arithmetic does; ">>" is arithmetic on signed values and
+/// logical on unsigned ones.
+template <typename T> T integer_result(BinaryExpression::Operator op, const Expression& lhs, const Expression& rhs)
+{
+    const T l = integer_value<T>(lhs);
+    const T r = integer_value<T>(rhs);
+    const auto ul = static_cast<uint64_t>(l);
+    const auto ur = static_cast<uint64_t>(r);
+    switch (op) {
+    case BinaryExpression::Add:
+        return static_cast<T>(ul + ur);
+    case BinaryExpression::Sub:
+        return static_cast<T>(ul - ur);
+    case BinaryExpression::Mul:
+        return static_cast<T>(ul * ur);
+    case BinaryExpression::Mod:
+        return remainder_of(l, r);
+    case BinaryExpression::ShiftLeft:
+        return static_cast<T>(ul << shift_count(ur));
+    case BinaryExpression::ShiftRight:
+        return l >> shift_count(ur);
+    case BinaryExpression::Less:
+        return l < r;
+    case BinaryExpression::LessEqual:
+        return l <= r;
+    case BinaryExpression::Greater:
+        return l > r;
+    case BinaryExpression::GreaterEqual:
+        return l >= r;
+    case BinaryExpression::Equal:
+        return l == r;
+    case BinaryExpression::NotEqual:
+        return l != r;
+    case BinaryExpression::BitAnd:
+        return l & r;
+    case BinaryExpression::BitXor:
+        return l ^ r;
+    default: // BitOr
+        return l | r;
+    }
 }
 
 double truth(bool value)
@@ -445,41 +482,7 @@ int64_t BinaryExpression::getSInt() const
     if (m_op < Pow || m_op > LogicalOr) {
         fail_not_valid();
     }
-    const auto [l, r] = sint_operands(*m_lhs, *m_rhs);
-    const auto ul = static_cast<uint64_t>(l);
-    const auto ur = static_cast<uint64_t>(r);
-    switch (m_op) {
-    case Add:
-        return as_signed(ul + ur);
-    case Sub:
-        return as_signed(ul - ur);
-    case Mul:
-        return as_signed(ul * ur);
-    case Mod:
-        return signed_remainder(l, r);
-    case ShiftLeft:
-        return shift_left(l, r);
-    case ShiftRight:
-        return shift_right_arithmetic(l, r);
-    case Less:
-        return l < r;
-    case LessEqual:
-        return l <= r;
-    case Greater:
-        return l > r;
-    case GreaterEqual:
-        return l >= r;
-    case Equal:
-        return l == r;
-    case NotEqual:
-        return l != r;
-    case BitAnd:
-        return l & r;
-    case BitXor:
-        return l ^ r;
-    default: // BitOr
-        return l | r;
-    }
+    return integer_result<int64_t>(m_op, *m_lhs, *m_rhs);
 }
 
 uint64_t BinaryExpression::getUInt() const
@@ -502,39 +505,7 @@ uint64_t BinaryExpression::getUInt() const
     if (m_op < Pow || m_op > BitOr) {
         fail_not_valid();
     }
-    const auto [l, r] = uint_operands(*m_lhs, *m_rhs);
-    switch (m_op) {
-    case Add:
-        return l + r;
-    case Sub:
-        return l - r;
-    case Mul:
-        return l * r;
-    case Mod:
-        return unsigned_remainder(l, r);
-    case ShiftLeft:
-        return l << shift_count(r);
-    case ShiftRight:
-        return l >> shift_count(r);
-    case Less:
-        return l < r;
-    case LessEqual:
-        return l <= r;
-    case Greater:
-        return l > r;
-    case GreaterEqual:
-        return l >= r;
-    case Equal:
-        return l == r;
-    case NotEqual:
-        return l != r;
-    case BitAnd:
-        return l & r;
-    case BitXor:
-        return l ^ r;
-    default: // BitOr
-        return l | r;
-    }
+    return integer_result<uint64_t>(m_op, *m_lhs, *m_rhs);
 }
 
 bool BinaryExpression::getBool() const

@@ -26,54 +26,34 @@ std::optional<UnaryExpression::Operator> prefix_operator(Token::Kind kind)
     }
 }
 
-std::optional<BinaryExpression::Operator> additive_operator(Token::Kind kind)
-{
-    switch (kind) {
-    case Token::Plus:
-        return BinaryExpression::Add;
-    case Token::Minus:
-        return BinaryExpression::Sub;
-    default:
-        return std::nullopt;
-    }
-}
+using Precedence = Parser::Precedence;
 
-std::optional<BinaryExpression::Operator> comparison_operator(Token::Kind kind)
-{
-    switch (kind) {
-    case Token::EqualsEquals:
-        return BinaryExpression::Equal;
-    case Token::ExclamationPointEquals:
-        return BinaryExpression::NotEqual;
-    case Token::Less:
-        return BinaryExpression::Less;
-    case Token::LessEquals:
-        return BinaryExpression::LessEqual;
-    case Token::Greater:
-        return BinaryExpression::Greater;
-    case Token::GreaterEquals:
-        return BinaryExpression::GreaterEqual;
-    default:
-        return std::nullopt;
-    }
-}
+struct BinaryToken {
+    Precedence level;
+    Token::Kind kind;
+    BinaryExpression::Operator op;
+};
 
-std::optional<BinaryExpression::Operator> multiplicative_operator(Token::Kind kind)
-{
-    switch (kind) {
-    case Token::Asterisk:
-        return BinaryExpression::Mul;
-    case Token::Slash:
-        return BinaryExpression::Div;
-    default:
-        return std::nullopt;
-    }
-}
+constexpr BinaryToken binary_tokens[] = {
+    {Precedence::Additive, Token::Plus, BinaryExpression::Add},
+    {Precedence::Additive, Token::Minus, BinaryExpression::Sub},
+    {Precedence::Comparison, Token::EqualsEquals, BinaryExpression::Equal},
+    {Precedence::Comparison, Token::ExclamationPointEquals, BinaryExpression::NotEqual},
+    {Precedence::Comparison, Token::Less, BinaryExpression::Less},
+    {Precedence::Comparison, Token::LessEquals, BinaryExpression::LessEqual},
+    {Precedence::Comparison, Token::Greater, BinaryExpression::Greater},
+    {Precedence::Comparison, Token::GreaterEquals, BinaryExpression::GreaterEqual},
+    {Precedence::Multiplicative, Token::Asterisk, BinaryExpression::Mul},
+    {Precedence::Multiplicative, Token::Slash, BinaryExpression::Div},
+    {Precedence::Power, Token::Caret, BinaryExpression::Pow},
+};
 
-std::optional<BinaryExpression::Operator> power_operator(Token::Kind kind)
+std::optional<BinaryExpression::Operator> binary_operator(Precedence level, Token::Kind kind)
 {
-    if (kind == Token::Caret) {
-        return BinaryExpression::Pow;
+    for (const auto& entry : binary_tokens) {
+        if (entry.level == level && entry.kind == kind) {
+            return entry.op;
+        }
     }
     return std::nullopt;
 }
@@ -87,55 +67,41 @@ bool is_function_keyword(Token::Kind kind)
 
 std::shared_ptr<Expression> Parser::parseExpression()
 {
-    std::shared_ptr<Expression> result;
+    std::shared_ptr<Expression> first;
     if (const auto prefix = prefix_operator(currentKind())) {
         const Token prefix_token = current();
         scan();
         auto operand = term();
-        result = withinDepth(std::make_shared<UnaryExpression>(*prefix, std::move(operand)), prefix_token);
+        first = withinDepth(std::make_shared<UnaryExpression>(*prefix, std::move(operand)), prefix_token);
     } else {
-        result = comparison();
+        first = comparison();
     }
-    while (const auto op = additive_operator(currentKind())) {
-        const Token op_token = current();
-        scan();
-        auto rhs = comparison();
-        result = withinDepth(std::make_shared<BinaryExpression>(*op, std::move(result), std::move(rhs)), op_token);
-    }
-    return result;
+    return foldFromLeft(std::move(first), Precedence::Additive, &Parser::comparison);
 }
 
 std::shared_ptr<Expression> Parser::comparison()
 {
-    auto result = term();
-    while (const auto op = comparison_operator(currentKind())) {
-        const Token op_token = current();
-        scan();
-        auto rhs = term();
-        result = withinDepth(std::make_shared<BinaryExpression>(*op, std::move(result), std::move(rhs)), op_token);
-    }
-    return result;
+    return foldFromLeft(term(), Precedence::Comparison, &Parser::term);
 }
 
 std::shared_ptr<Expression> Parser::term()
 {
-    auto result = factor();
-    while (const auto op = multiplicative_operator(currentKind())) {
-        const Token op_token = current();
-        scan();
-        auto rhs = factor();
-        result = withinDepth(std::make_shared<BinaryExpression>(*op, std::move(result), std::move(rhs)), op_token);
-    }
-    return result;
+    return foldFromLeft(factor(), Precedence::Multiplicative, &Parser::factor);
 }
 
 std::shared_ptr<Expression> Parser::factor()
 {
-    auto result = exponentiation();
-    while (const auto op = power_operator(currentKind())) {
+    return foldFromLeft(exponentiation(), Precedence::Power, &Parser::exponentiation);
+}
+
+std::shared_ptr<Expression> Parser::foldFromLeft(std::shared_ptr<Expression> first, Precedence level,
+                                                 std::shared_ptr<Expression> (Parser::*operand)())
+{
+    std::shared_ptr<Expression> result = std::move(first);
+    while (const auto op = binary_operator(level, currentKind())) {
         const Token op_token = current();
         scan();
-        auto rhs = exponentiation();
+        auto rhs = (this->*operand)();
         result = withinDepth(std::make_shared<BinaryExpression>(*op, std::move(result), std::move(rhs)), op_token);
     }
     return result;

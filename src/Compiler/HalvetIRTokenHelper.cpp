@@ -6,15 +6,10 @@ namespace {
 
 using CompilerParser::Token;
 
-struct KindText {
-    Token::Kind kind;
-    const char* text;
-};
-
 // The kind texts differ from the keyword spellings in three places: "RPhi"
 // (also spelled "RPHI"), "MEASURE_KEY" (spelled "MEASURE") and
 // "Integer_Literal" (spelled "IntegerLiteral").
-constexpr KindText halvetir_texts[] = {
+constexpr Token::KindText halvetir_texts[] = {
     {Token::None, "None"},
     {Token::StringLiteral, "StringLiteral"},
     {Token::IntegerLiteral, "Integer_Literal"},

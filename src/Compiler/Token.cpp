@@ -8,12 +8,7 @@ namespace CompilerParser {
 
 namespace {
 
-struct KindText {
-    Token::Kind kind;
-    const char* text;
-};
-
-constexpr KindText punctuation_texts[] = {
+constexpr Token::KindText punctuation_texts[] = {
     {Token::LBracket, "["},
     {Token::RBracket, "]"},
     {Token::LBrace, "{"},
