@@ -12,7 +12,7 @@
 #include "Compiler/HalvetIRScanner.h"
 #include "Compiler/HalvetIRTokenHelper.h"
 #include "Core/QuantumCircuit/QProg.h"
-#include "MixedGateProgram.h"
+#include "MixedProgram.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr size_t qubit_count = 20;
 const std::string& writer_text()
 {
     static const std::string text = [] {
-        const QProg program = tavrin_bench::mixed_gate_program(gate_count, qubit_count);
+        const QProg program = mixed_program(gate_count, qubit_count);
         return program.halvetir(8);
     }();
     return text;

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "MixedGateProgram.h"
+#include "MixedProgram.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ using namespace Zorvex3;
 constexpr size_t gate_count = 1000000;
 constexpr size_t qubit_count = 20;
 
-Zorvex3::QProg build_program()
+QProg build_program()
 {
-    return tavrin_bench::mixed_gate_program(gate_count, qubit_count);
+    return mixed_program(gate_count, qubit_count);
 }
 
 void BM_BuildProgram(benchmark::State& state)

@@ -1,13 +1,11 @@
 #pragma once
-// The program the HalvetIR benchmarks write and read: a mix of one- and
-// two-qubit gates with and without parameters (H, RX, CNOT, U3 in turn).
+// The program the benchmarks build: a mix of one- and two-qubit gates with and
+// without parameters (H, RX, CNOT to the next qubit, U3) over a few qubits.
 #include <cstddef>
 
 #include "Core/QuantumCircuit/QProg.h"
 
-namespace tavrin_bench {
-
-inline Zorvex3::QProg mixed_gate_program(size_t gate_count, size_t qubit_count)
+inline Zorvex3::QProg mixed_program(size_t gate_count, size_t qubit_count)
 {
     using namespace Zorvex3;
     QProg program;
@@ -29,5 +27,3 @@ inline Zorvex3::QProg mixed_gate_program(size_t gate_count, size_t qubit_count)
     }
     return program;
 }
-
-} // namespace tavrin_bench
