@@ -196,7 +196,8 @@ int TwoQubitBasisDecomposer::num_basis_gates(const Eigen::Matrix4cd& unitary) co
 
 std::array<double, 3> TwoQubitBasisDecomposer::weyl_coordinates(const Eigen::Matrix4cd& unitary) const
 {
-    const Eigen::Matrix4cd U = unitary / std::pow(unitary.determinant(), 0.25);
+    const cd det = unitary.determinant();
+    const Eigen::Matrix4cd U = unitary / std::polar(std::pow(std::abs(det), 0.25), 0.25 * std::arg(det));
     const Eigen::Matrix4cd Up = transform_to_magic_basis(U, true);
     const Eigen::Matrix4cd M2 = Up.transpose() * Up;
     const Eigen::ComplexEigenSolver<Eigen::Matrix4cd> solver(M2, false);

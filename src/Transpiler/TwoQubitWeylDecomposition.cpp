@@ -18,10 +18,13 @@ namespace {
 namespace wc = weyl_chamber;
 using cd = std::complex<double>;
 
-/// The designed seed of one diagonalisation: one value of a fresh random device.
+/// The designed seed of one diagonalisation: one value of the platform's
+/// default random device. The device is opened once per thread, because
+/// opening it probes the processor, which costs more than a whole
+/// diagonalisation on virtual machines; every call still draws a fresh value.
 std::uint64_t one_random_device_value()
 {
-    std::random_device device;
+    thread_local std::random_device device;
     return device();
 }
 
@@ -101,8 +104,11 @@ void TwoQubitWeylDecomposition::build(const Eigen::MatrixXcd& unitary, [[maybe_u
 {
     Eigen::Matrix4cd U = checked_two_qubit_matrix(unitary);
     const cd det = checked_determinant(U);
-    U *= std::pow(det, -0.25);
-    global_phase = std::arg(det) / 4;
+    const double det_arg = std::arg(det);
+    // The principal power det^(-1/4), in polar form: std::pow would take the
+    // complex logarithm, whose extra-precise path for |det| near 1 is slow.
+    U *= std::polar(std::pow(std::abs(det), -0.25), -0.25 * det_arg);
+    global_phase = det_arg / 4;
 
     const Eigen::Matrix4cd Up = transform_to_magic_basis(U, true);
     const Eigen::Matrix4cd M2 = Up.transpose() * Up;
@@ -222,6 +228,7 @@ void TwoQubitWeylDecomposition::decompose_matrix(const Eigen::Matrix4cd& m2, Eig
     std::normal_distribution<double> normal(0.0, 1.0);
     const Eigen::Matrix4d re = m2.real();
     const Eigen::Matrix4d im = m2.imag();
+    const double m2_norm = m2.squaredNorm();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const double u = normal(generator);
         const double v = normal(generator);
@@ -229,10 +236,19 @@ void TwoQubitWeylDecomposition::decompose_matrix(const Eigen::Matrix4cd& m2, Eig
         const Eigen::SelfAdjointEigenSolver<Eigen::Matrix4d> solver(m2_real);
         if (solver.info() != Eigen::Success)
             throw std::runtime_error("Eigen decomposition failed!");
-        p = solver.eigenvectors().cast<cd>();
-        d = (p.transpose() * m2 * p).diagonal();
-        const Eigen::Matrix4cd r = p * d.asDiagonal() * p.transpose();
-        if ((r - m2).squaredNorm() <= 1e-26 * std::min(m2.squaredNorm(), r.squaredNorm()))
+        // P is real, so P^T m2 P and P diag(d) P^T split into real and
+        // imaginary parts: real products only.
+        const Eigen::Matrix4d& P = solver.eigenvectors();
+        const Eigen::Vector4d d_re = P.cwiseProduct(re * P).colwise().sum();
+        const Eigen::Vector4d d_im = P.cwiseProduct(im * P).colwise().sum();
+        const Eigen::Matrix4d r_re = P * d_re.asDiagonal() * P.transpose();
+        const Eigen::Matrix4d r_im = P * d_im.asDiagonal() * P.transpose();
+        p = P.cast<cd>();
+        d.real() = d_re;
+        d.imag() = d_im;
+        const double residual = (r_re - re).squaredNorm() + (r_im - im).squaredNorm();
+        const double r_norm = r_re.squaredNorm() + r_im.squaredNorm();
+        if (residual <= 1e-26 * std::min(m2_norm, r_norm))
             return;
     }
 }

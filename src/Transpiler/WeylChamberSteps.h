@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <numeric>
+#include <utility>
 
 #include <Eigen/Dense>
 
@@ -87,9 +87,12 @@ inline std::array<int, 3> chamber_order(const std::array<double, 3>& cs)
         t[i] = std::fmod(cs[i], kHalfPi);
         t[i] = std::min(t[i], kHalfPi - t[i]);
     }
-    std::array<int, 3> s;
-    std::iota(s.begin(), s.end(), 0);
-    std::stable_sort(s.begin(), s.end(), [&t](int i, int j) { return t[i] < t[j]; });
+    // Insertion sort of three indices: stable, and free of the temporary
+    // buffer that std::stable_sort allocates.
+    std::array<int, 3> s = {0, 1, 2};
+    for (int k = 1; k < 3; ++k)
+        for (int j = k; j > 0 && t[s[j]] < t[s[j - 1]]; --j)
+            std::swap(s[j], s[j - 1]);
     return {s[1], s[2], s[0]};
 }
 
