@@ -17,6 +17,37 @@ namespace wc = weyl_chamber;
 // The rotation matrices of the circuit model's RX, RY and RZ gates.
 namespace G = GateUnitaryMatrix;
 
+using EulerSplit = EulerAngles (*)(const Eigen::Matrix2cd&);
+using Rotation = Eigen::Matrix2cd (*)(double);
+
+/// The controlled classes: k2_left = e^(i pl) R(phi_l) RY(theta_l) R(lambda_l)
+/// and likewise k2_right; the outer rotations R(phi_l) (x) R(phi_r) commute
+/// with the class's core (crossed: they swap sides through it) and move into
+/// the first layer, the phases into the global phase.
+void move_outer_rotations(TwoQubitWeylDecomposition& r, EulerSplit euler, Rotation rotation, bool crossed)
+{
+    const auto [theta_l, phi_l, lambda_l, phase_l] = euler(r.k2_left);
+    const auto [theta_r, phi_r, lambda_r, phase_r] = euler(r.k2_right);
+    r.global_phase = r.global_phase + phase_l + phase_r;
+    r.k1_left = r.k1_left * rotation(crossed ? phi_r : phi_l);
+    r.k1_right = r.k1_right * rotation(crossed ? phi_l : phi_r);
+    r.k2_left = G::RY(theta_l) * rotation(lambda_l);
+    r.k2_right = G::RY(theta_r) * rotation(lambda_r);
+}
+
+/// The fSim classes: the outer rotation of k2_left, left(phi_l), moves into
+/// k1_left and, as right(phi_l), into k1_right; k2_right takes right(-phi_l)
+/// so that the pair still matches the core.
+void move_left_outer_rotation(TwoQubitWeylDecomposition& r, EulerSplit euler, Rotation left, Rotation right)
+{
+    const auto [theta_l, phi_l, lambda_l, phase_l] = euler(r.k2_left);
+    r.global_phase += phase_l;
+    r.k1_left = r.k1_left * left(phi_l);
+    r.k1_right = r.k1_right * right(phi_l);
+    r.k2_left = G::RY(theta_l) * left(lambda_l);
+    r.k2_right = right(-phi_l) * r.k2_right;
+}
+
 QGate rotation_gate(GateType kind, double t)
 {
     return QGateImplementation::getInstance().implement(kind, {0}, {}, {t});
@@ -89,62 +120,36 @@ void TwoQubitWeylDecomposition::PartialSWAPFlipEquivSpecialize()
 void TwoQubitWeylDecomposition::ControlledEquivSpecialize()
 {
     b = c = 0;
-    const auto [theta_l, phi_l, lambda_l, phase_l] = params_xyx_inner(k2_left);
-    const auto [theta_r, phi_r, lambda_r, phase_r] = params_xyx_inner(k2_right);
-    global_phase = global_phase + phase_l + phase_r;
     // RX (x) RX commutes with Ud(a, 0, 0).
-    k1_left = k1_left * G::RX(phi_l);
-    k1_right = k1_right * G::RX(phi_r);
-    k2_left = G::RY(theta_l) * G::RX(lambda_l);
-    k2_right = G::RY(theta_r) * G::RX(lambda_r);
+    move_outer_rotations(*this, params_xyx_inner, G::RX, false);
 }
 
 void TwoQubitWeylDecomposition::MirrorControlledEquivSpecialize()
 {
     a = b = wc::kQuarterPi;
-    const auto [theta_l, phi_l, lambda_l, phase_l] = params_zyz_inner(k2_left);
-    const auto [theta_r, phi_r, lambda_r, phase_r] = params_zyz_inner(k2_right);
-    global_phase = global_phase + phase_l + phase_r;
     // Ud(pi/4, pi/4, c) holds a SWAP: a Z rotation passes through it to the other side.
-    k1_left = k1_left * G::RZ(phi_r);
-    k1_right = k1_right * G::RZ(phi_l);
-    k2_left = G::RY(theta_l) * G::RZ(lambda_l);
-    k2_right = G::RY(theta_r) * G::RZ(lambda_r);
+    move_outer_rotations(*this, params_zyz_inner, G::RZ, true);
 }
 
 void TwoQubitWeylDecomposition::fSimaabEquivSpecialize()
 {
     // a and b keep their computed values, also when they differ a little.
-    const auto [theta_l, phi_l, lambda_l, phase_l] = params_zyz_inner(k2_left);
-    global_phase += phase_l;
-    k1_left = k1_left * G::RZ(phi_l);
-    k1_right = k1_right * G::RZ(phi_l);
-    k2_left = G::RY(theta_l) * G::RZ(lambda_l);
-    k2_right = G::RZ(-phi_l) * k2_right;
+    move_left_outer_rotation(*this, params_zyz_inner, G::RZ, G::RZ);
 }
 
 void TwoQubitWeylDecomposition::fSimabbEquivSpecialize()
 {
     b = c = (b + c) / 2;
-    const auto [theta_l, phi_l, lambda_l, phase_l] = params_xyx_inner(k2_left);
-    global_phase += phase_l;
-    k1_left = k1_left * G::RX(phi_l);
-    k1_right = k1_right * G::RX(phi_l);
-    k2_left = G::RY(theta_l) * G::RX(lambda_l);
-    k2_right = G::RX(-phi_l) * k2_right;
+    move_left_outer_rotation(*this, params_xyx_inner, G::RX, G::RX);
 }
 
 void TwoQubitWeylDecomposition::fSimabmbEquivSpecialize()
 {
     b = (b - c) / 2;
     c = -b;
-    const auto [theta_l, phi_l, lambda_l, phase_l] = params_xyx_inner(k2_left);
-    global_phase += phase_l;
-    const Eigen::Matrix2cd& iZ = wc::iZ();
-    k1_left = k1_left * G::RX(phi_l);
-    k1_right = k1_right * iZ * G::RX(phi_l) * iZ;
-    k2_left = G::RY(theta_l) * G::RX(lambda_l);
-    k2_right = iZ * G::RX(-phi_l) * iZ * k2_right;
+    // With c = -b the right factor sees the X rotation conjugated by iZ.
+    const Rotation conjugated_rx = [](double t) -> Eigen::Matrix2cd { return wc::iZ() * G::RX(t) * wc::iZ(); };
+    move_left_outer_rotation(*this, params_xyx_inner, G::RX, conjugated_rx);
 }
 
 void TwoQubitWeylDecomposition::GeneralSpecialize() {}

@@ -20,19 +20,13 @@ using tavrin_test::haar_unitary;
 using tavrin_test::kron;
 using tavrin_test::matrices_near;
 using tavrin_test::matrix_rows;
+using tavrin_test::weyl_product;
 using Zorvex3::TwoQubitWeylDecomposition;
 using cd = std::complex<double>;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kQuarterPi = kPi / 4;
 const cd i1(0, 1);
-
-/// e^(i phase) (k1_left (x) k1_right) Ud(a, b, c) (k2_left (x) k2_right).
-Eigen::Matrix4cd rebuilt(const TwoQubitWeylDecomposition& r)
-{
-    return std::polar(1.0, r.global_phase) * kron(r.k1_left, r.k1_right) * canonical_gate(r.a, r.b, r.c) *
-           kron(r.k2_left, r.k2_right);
-}
 
 ::testing::AssertionResult is_special_unitary(const Eigen::Matrix2cd& m)
 {
@@ -74,7 +68,7 @@ TEST_F(WeylDecomposition, NamedGatesGetTheirCoordinates)
         EXPECT_NEAR(record.b, test.b, 1e-12);
         EXPECT_NEAR(record.c, test.c, 1e-12);
         EXPECT_EQ(record.is_flipped, test.flipped);
-        EXPECT_TRUE(matrices_near(rebuilt(record), test.unitary, 1e-12));
+        EXPECT_TRUE(matrices_near(weyl_product(record), test.unitary, 1e-12));
     }
 }
 
@@ -97,7 +91,7 @@ TEST_F(WeylDecomposition, HaarRandomUnitariesAreRebuiltWithTheirPhase)
         SCOPED_TRACE(trial);
         const Eigen::Matrix4cd U = haar_unitary<4>(rng);
         const TwoQubitWeylDecomposition record(U, 1e-15);
-        ASSERT_TRUE(matrices_near(rebuilt(record), U, 1e-12));
+        ASSERT_TRUE(matrices_near(weyl_product(record), U, 1e-12));
         EXPECT_LE(record.a, kQuarterPi + 1e-12);
         EXPECT_LE(record.b, record.a + 1e-12);
         EXPECT_LE(std::abs(record.c), record.b + 1e-12);
@@ -118,7 +112,7 @@ TEST_F(WeylDecomposition, StaysInTheChamberWhenEigenvaluesSitOnTheBranchCut)
         const Eigen::Matrix4cd U = trial % 2 == 0 ? core : tavrin_test::locally_equivalent(core, rng);
         const TwoQubitWeylDecomposition record(U, 1e-15);
         ASSERT_NEAR(record.c, 0, 1e-12);
-        ASSERT_TRUE(matrices_near(rebuilt(record), U, 1e-12));
+        ASSERT_TRUE(matrices_near(weyl_product(record), U, 1e-12));
     }
 }
 
@@ -129,7 +123,7 @@ TEST_F(WeylDecomposition, RebuildsProductsOfOneQubitGates)
         const Eigen::Matrix4cd U = kron(haar_unitary<2>(rng), haar_unitary<2>(rng));
         const TwoQubitWeylDecomposition record(U, 1e-15);
         EXPECT_EQ(record.a, 0.0);
-        EXPECT_TRUE(matrices_near(rebuilt(record), U, 1e-12));
+        EXPECT_TRUE(matrices_near(weyl_product(record), U, 1e-12));
     }
 }
 

@@ -17,16 +17,11 @@ using tavrin_test::canonical_gate;
 using tavrin_test::kron;
 using tavrin_test::matrices_near;
 using tavrin_test::matrix_rows;
+using tavrin_test::weyl_product;
 using Zorvex3::TwoQubitWeylDecomposition;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double q = kPi / 4;
-
-Eigen::Matrix4cd rebuilt(const TwoQubitWeylDecomposition& r)
-{
-    return std::polar(1.0, r.global_phase) * kron(r.k1_left, r.k1_right) * canonical_gate(r.a, r.b, r.c) *
-           kron(r.k2_left, r.k2_right);
-}
 
 // Forms of a determinant-1 factor, derived by hand from the rotation matrices:
 // RY(t) RX(l) has Re m00 Im m00 + Re m10 Im m10 = 0; RY(t) RZ(l) has m00 and m10
@@ -87,7 +82,7 @@ TEST_F(WeylSpecialization, EachClassSnapsAndKeepsTheFactorisation)
             EXPECT_NEAR(test.a == q ? std::abs(record.c) : record.c, test.c, 1e-9);
             EXPECT_TRUE(has_form(record.k2_left, test.k2_left));
             EXPECT_TRUE(has_form(record.k2_right, test.k2_right));
-            EXPECT_TRUE(matrices_near(rebuilt(record), U, 1e-12));
+            EXPECT_TRUE(matrices_near(weyl_product(record), U, 1e-12));
         }
     }
 }
@@ -109,7 +104,7 @@ TEST_F(WeylSpecialization, SwapWithNegativeThirdCoordinateIsFlipped)
     EXPECT_TRUE(record.is_flipped);
     EXPECT_EQ(record.c, q);
     EXPECT_EQ(record.k2_left, Eigen::Matrix2cd::Identity());
-    EXPECT_TRUE(matrices_near(rebuilt(record), z_swap, 1e-12));
+    EXPECT_TRUE(matrices_near(weyl_product(record), z_swap, 1e-12));
 }
 
 TEST(WeylSpecializationGates, RotationGatesCarryTheirMatrices)

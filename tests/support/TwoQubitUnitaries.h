@@ -51,6 +51,14 @@ inline Eigen::Matrix4cd canonical_gate(double a, double b, double c)
     return factor(a, X) * factor(b, Y) * factor(c, Z);
 }
 
+/// e^(i global_phase) (k1_left (x) k1_right) Ud(a, b, c) (k2_left (x) k2_right)
+/// of a Weyl record.
+template <typename WeylRecord> Eigen::Matrix4cd weyl_product(const WeylRecord& r)
+{
+    return std::polar(1.0, r.global_phase) * kron(r.k1_left, r.k1_right) * canonical_gate(r.a, r.b, r.c) *
+           kron(r.k2_left, r.k2_right);
+}
+
 /// (L1 (x) R1) Ud(a, b, c) (L2 (x) R2) with Haar-random one-qubit factors.
 inline Eigen::Matrix4cd locally_equivalent(const Eigen::Matrix4cd& core, std::mt19937_64& rng)
 {
