@@ -85,9 +85,8 @@ private:
     std::vector<std::complex<double>> traces_at(double a, double b, double c) const;
 };
 
-/// CZ on (first, second) from the process-wide gate factory.
+/// CZ on (first, second) from the process-wide gate factory. The U4 gates come
+/// from u4_gate of the circuit model.
 QGate cz_gate(size_t first, size_t second);
-/// The U4 gate on `qubit` whose matrix is m, global phase included.
-QGate u4_gate(size_t qubit, const Eigen::Matrix2cd& m);
 
 } // namespace Zorvex3

@@ -5,7 +5,7 @@
 
 #include <Eigen/Eigenvalues>
 
-#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Transpiler/OneQubitEulerAngles.h"
 #include "Utils/Utils.h"
 #include "WeylChamberSteps.h"
@@ -251,11 +251,6 @@ TwoQubitBasisDecomposer::decomp3_supercontrolled(const TwoQubitWeylDecomposition
 QGate cz_gate(size_t first, size_t second)
 {
     return QGateImplementation::getInstance().implement(GateType::CZ, {first, second}, {}, {});
-}
-
-QGate u4_gate(size_t qubit, const Eigen::Matrix2cd& m)
-{
-    return QGateImplementation::getInstance().implement(GateType::U4, {qubit}, {}, u4_parameters(m));
 }
 
 } // namespace Zorvex3

@@ -330,16 +330,8 @@ TEST_F(BasisDecomposer, ConcurrentDecompositionsAreCorrect)
 
 // ---------------------------------------------------------------- gates
 
-TEST(BasisDecomposerGates, U4OfADiagonalIsThatDiagonal)
+TEST(BasisDecomposerGates, CZGateOnTheGivenQubits)
 {
-    for (const auto& [x, y] : {std::pair{0.3, -1.1}, std::pair{2.0, 2.0}, std::pair{-3.0, 0.0}}) {
-        const Eigen::Matrix2cd m = Eigen::Vector2cd(std::polar(1.0, x), std::polar(1.0, y)).asDiagonal();
-        const QGate gate = Zorvex3::u4_gate(7, m);
-        EXPECT_EQ(gate.gate_type(), Zorvex3::U4);
-        EXPECT_EQ(gate.target_qubits(), std::vector<size_t>{7});
-        EXPECT_EQ(gate.parameters()[2], 0.0) << "gamma";
-        EXPECT_TRUE(matrices_near(gate.matrix(true), m));
-    }
     const QGate cz = Zorvex3::cz_gate(4, 1);
     EXPECT_EQ(cz.gate_type(), Zorvex3::CZ);
     EXPECT_EQ(cz.target_qubits(), (std::vector<size_t>{4, 1}));
