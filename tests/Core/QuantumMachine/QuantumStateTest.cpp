@@ -392,6 +392,32 @@ TEST_F(QuantumStateTest, ReadOutTablesReportTheBitOfTheOutcomesRow)
     EXPECT_NEAR(ones, 300, 45); // binomial(400, 3/4): standard deviation 8.7
 }
 
+TEST_F(QuantumStateTest, ReadOutDrawsRepeatUnderOneSeedAndDecidedRowsDrawNothing)
+{
+    QMeasure noisy(0, 0);
+    noisy.set_read_out_error({{0.5, 0.5}, {0.5, 0.5}});
+    QMeasure decided(0, 0);
+    decided.set_read_out_error({{1}, {0, 1}});
+    const auto reported_bits = [&](bool decided_first) {
+        Recorded driver;
+        if (decided_first)
+            driver.process_measure(decided);
+        std::vector<size_t> bit{0};
+        std::string bits;
+        for (int shot = 0; shot < 64; ++shot) {
+            driver.process_measure(noisy);
+            bits += driver.get_cbit_vals(bit)[0] ? '1' : '0';
+        }
+        return bits;
+    };
+    set_random_seed(11);
+    const auto plain = reported_bits(false);
+    set_random_seed(11);
+    EXPECT_EQ(reported_bits(true), plain);
+    set_random_seed(12);
+    EXPECT_NE(reported_bits(false), plain);
+}
+
 TEST_F(QuantumStateTest, MalformedReadOutTablesAreRefusedBeforeTheStateCollapses)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
