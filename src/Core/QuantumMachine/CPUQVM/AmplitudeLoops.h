@@ -95,65 +95,84 @@ public:
         return index | m_control_mask;
     }
 
-    /// Calls visit(base) for the items [begin, end) in order. While the counter
-    /// runs through the bits below the second gap in the positions, the bases
-    /// of consecutive items are equally spaced, so the positions are worked in
-    /// only once per such run: with positions 0 .. s-1 all taken and p the next
-    /// position, runs are 2^(p - s) items long with a stride of 2^s.
-    /// With Independent set the caller promises that no two bases touch the same
-    /// data, so a run may be computed several bases at a time in vector registers.
+    /// Calls visit(base) for the items [begin, end) in order. Bases of
+    /// consecutive items come in runs of equally spaced ones, and runs in
+    /// blocks of equally spaced runs, so item counters are turned into bases
+    /// only once per block: with positions 0 .. s-1 taken, p the next one and
+    /// p .. p+t-1 all taken, runs are 2^(p - s) items with a stride of 2^s and
+    /// start 2^(p + t) apart. With Independent set the caller promises that no
+    /// two bases touch the same data, so a run may be computed several bases at
+    /// a time in vector registers.
     template <bool Independent = false, typename Visit>
     void visit(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
         if (m_stride == 1)
-            visit_runs<Independent, true>(begin, end, visit_base);
+            visit_items<Independent, true>(begin, end, visit_base);
         else
-            visit_runs<Independent, false>(begin, end, visit_base);
+            visit_items<Independent, false>(begin, end, visit_base);
+    }
+
+    /// Calls run(first, length, stride) for the runs of the items [begin, end):
+    /// `length` items whose bases start at `first`, `stride` apart.
+    template <typename Run>
+    [[gnu::flatten]] void visit_runs(std::uint64_t begin, std::uint64_t end, const Run& run) const
+    {
+        walk_runs(begin, end, [&](std::uint64_t first, std::uint64_t length) { run(first, length, m_stride); });
     }
 
 private:
-    /// The runs of [begin, end); UnitStride fixes a stride of 1 at compile time
-    /// so that the common case compiles to a plain loop.
+    /// UnitStride fixes a stride of 1 at compile time so that the common case
+    /// compiles to a plain loop.
     template <bool Independent, bool UnitStride, typename Visit>
-    void visit_runs(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
+    void visit_items(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
-        if constexpr (Independent)
+        if constexpr (Independent) {
             visit_kernel_runs<UnitStride>(begin, end, visit_base);
-        else
-            for (std::uint64_t i = begin; i < end;) {
-                const auto [first, length] = run_at(i, end);
+        } else {
+            walk_runs(begin, end, [&](std::uint64_t first, std::uint64_t length) {
                 for (std::uint64_t k = 0; k < length; ++k)
                     visit_base(first + k * stride<UnitStride>());
-                i += length;
-            }
+            });
+        }
     }
 
     /// The loop of a kernel: its body is inlined whole, however large (a
-    /// two-qubit matrix product is), and computed several bases at a time.
+    /// two-qubit matrix product is), and long runs are computed several bases
+    /// at a time; shorter ones would cost more in set-up than they gain.
     template <bool UnitStride, typename Visit>
     [[gnu::flatten]] void visit_kernel_runs(std::uint64_t begin, std::uint64_t end, Visit& visit_base) const
     {
-        for (std::uint64_t i = begin; i < end;) {
-            const auto [first, length] = run_at(i, end);
+        walk_runs(begin, end, [&](std::uint64_t first, std::uint64_t length) {
             if (length >= MIN_VECTOR_RUN) {
 #pragma omp simd
                 for (std::uint64_t k = 0; k < length; ++k)
                     visit_base(first + k * stride<UnitStride>());
             } else {
-                // Runs shorter than a few vectors cost more in set-up than they gain.
                 for (std::uint64_t k = 0; k < length; ++k)
                     visit_base(first + k * stride<UnitStride>());
             }
-            i += length;
-        }
+        });
     }
 
     static constexpr std::uint64_t MIN_VECTOR_RUN = 8;
 
-    /// The base of item i and the number of items from i to the end of its run (or to end).
-    [[gnu::always_inline]] std::pair<std::uint64_t, std::uint64_t> run_at(std::uint64_t i, std::uint64_t end) const
+    /// Calls run(first, length) for the runs of [begin, end): `length` items
+    /// whose bases start at `first`, a stride apart.
+    template <typename Run>
+    [[gnu::always_inline]] void walk_runs(std::uint64_t begin, std::uint64_t end, const Run& run) const
     {
-        return {base(i), std::min(end - i, m_run - (i & (m_run - 1)))};
+        for (std::uint64_t i = begin; i < end;) {
+            const std::uint64_t block_end = std::min(end, (i | (m_block - 1)) + 1);
+            const std::uint64_t offset = i & (m_run - 1);
+            std::uint64_t run_start = base(i) - offset * m_stride;
+            std::uint64_t length = std::min(block_end - i, m_run - offset);
+            run(run_start + offset * m_stride, length);
+            for (i += length; i < block_end; i += length) {
+                run_start += m_run_step;
+                length = std::min(block_end - i, m_run);
+                run(run_start, length);
+            }
+        }
     }
 
     template <bool UnitStride> std::uint64_t stride() const
@@ -173,12 +192,22 @@ private:
             m_shift_masks[j] = (high >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1) & ~low;
             low |= m_shift_masks[j];
         }
-        // s = the number of positions 0, 1, ... taken from the bottom.
+        // s = the number of positions 0, 1, ... taken from the bottom, t the
+        // number taken from the next one on.
         int s = 0;
         while (s < m_position_count && m_positions[s] == static_cast<size_t>(s))
             ++s;
         m_stride = std::uint64_t{1} << s;
-        m_run = s < m_position_count ? std::uint64_t{1} << (m_positions[s] - s) : std::uint64_t{1} << 62;
+        if (s == m_position_count)
+            return;
+        const size_t p = m_positions[s];
+        m_run = std::uint64_t{1} << (p - s);
+        int t = 1;
+        while (s + t < m_position_count && m_positions[s + t] == p + t)
+            ++t;
+        m_run_step = std::uint64_t{1} << (p + t);
+        if (s + t < m_position_count)
+            m_block = std::uint64_t{1} << (m_positions[s + t] - (s + t));
     }
 
     std::array<size_t, 64> m_positions{};
@@ -186,8 +215,11 @@ private:
     int m_position_count = 0;
     std::uint64_t m_control_mask = 0;
     std::uint64_t m_count = 0;
+    // Unbounded runs and blocks are given as 2^62 items, more than any state has.
     std::uint64_t m_stride = 1;
     std::uint64_t m_run = std::uint64_t{1} << 62;
+    std::uint64_t m_run_step = 0;
+    std::uint64_t m_block = std::uint64_t{1} << 62;
 };
 
 /// Calls visit(base) for every item of the set, in parallel by the thread-count
@@ -196,6 +228,14 @@ template <typename Visit> void for_each_item(const ItemSet& items, Visit visit_b
 {
     parallel_ranges(items.count(),
                     [&](std::uint64_t begin, std::uint64_t end, int) { items.visit<true>(begin, end, visit_base); });
+}
+
+/// Calls run(first, length, stride) for every run of the item set (see
+/// ItemSet::visit_runs), in parallel by the thread-count rule.
+template <typename Run> void for_each_run(const ItemSet& items, Run run)
+{
+    parallel_ranges(items.count(),
+                    [&](std::uint64_t begin, std::uint64_t end, int) { items.visit_runs(begin, end, run); });
 }
 
 } // namespace cpu_engine

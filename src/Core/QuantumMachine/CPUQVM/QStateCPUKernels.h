@@ -89,12 +89,14 @@ void QStateCPU<T>::_single_qubit_normal_unitary(size_t q, std::vector<size_t>& c
         cpu_engine::conjugate_transpose_in_place(matrix, 2);
     cpu_engine::PreparedEntry<T> m[4];
     cpu_engine::prepare(convert(matrix).data(), m);
-    cpu_engine::for_each_pair(m_state, m_qubit_num, q, controls, [m](Amplitude& a0, Amplitude& a1) {
-        using Loaded = cpu_engine::LoadedAmplitude<T>;
-        const Loaded x0 = Loaded::load(a0), x1 = Loaded::load(a1);
-        cpu_engine::store_row(a0, m, x0, x1);
-        cpu_engine::store_row(a1, m + 2, x0, x1);
-    });
+    Amplitude* const a = m_state.data();
+    const std::uint64_t m1 = cpu_engine::bit(q);
+    cpu_engine::for_each_run(cpu_engine::ItemSet(m_qubit_num, m1, cpu_engine::mask_of(controls)),
+                             [a, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+                                 cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
+                                     cpu_engine::apply_2x2<decltype(width)::value>(p, m1, m);
+                                 });
+                             });
 }
 
 template <typename T>
@@ -106,15 +108,14 @@ void QStateCPU<T>::_double_qubit_normal_unitary(size_t q0, size_t q1, std::vecto
         cpu_engine::conjugate_transpose_in_place(matrix, 4);
     cpu_engine::PreparedEntry<T> m[16];
     cpu_engine::prepare(convert(matrix).data(), m);
-    cpu_engine::for_each_quad(
-        m_state, m_qubit_num, q0, q1, controls, [m](Amplitude& x0, Amplitude& x1, Amplitude& x2, Amplitude& x3) {
-            using Loaded = cpu_engine::LoadedAmplitude<T>;
-            const Loaded y0 = Loaded::load(x0), y1 = Loaded::load(x1), y2 = Loaded::load(x2), y3 = Loaded::load(x3);
-            cpu_engine::store_row(x0, m, y0, y1, y2, y3);
-            cpu_engine::store_row(x1, m + 4, y0, y1, y2, y3);
-            cpu_engine::store_row(x2, m + 8, y0, y1, y2, y3);
-            cpu_engine::store_row(x3, m + 12, y0, y1, y2, y3);
-        });
+    Amplitude* const a = m_state.data();
+    const std::uint64_t m0 = cpu_engine::bit(q0), m1 = cpu_engine::bit(q1);
+    cpu_engine::for_each_run(cpu_engine::ItemSet(m_qubit_num, m0 | m1, cpu_engine::mask_of(controls)),
+                             [a, m0, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+                                 cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
+                                     cpu_engine::apply_4x4<decltype(width)::value>(p, m0, m1, m);
+                                 });
+                             });
 }
 
 // ---- named one-target kernels ----
