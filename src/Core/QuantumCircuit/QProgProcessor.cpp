@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "UnexpectedIndex.h"
+#include "Core/QuantumCircuit/UnexpectedIndex.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
