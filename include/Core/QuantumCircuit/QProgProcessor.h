@@ -78,8 +78,9 @@ public:
     bool is_optimize_measure() const { return m_traversal_info.m_optimize_measure; }
     void set_optimize_status(bool optimize) { m_traversal_info.m_optimize_measure = optimize; }
     /// Visits the elements first to last while the flag holds. A gate on a
-    /// measured qubit, or a branch or loop program, clears the flag; a Kraus
-    /// node met while it holds is refused ("invalid node.").
+    /// measured qubit, a measurement whose read-out table is not the identity,
+    /// or a branch or loop program, clears the flag; a Kraus node met while it
+    /// holds is refused ("invalid node.").
     void pre_process_operations(const std::vector<ProgElement>& ops);
     void pre_process_gate(const QGate& gate);
     void pre_process_circuit(const QCircuit& circuit);
@@ -99,6 +100,9 @@ protected:
     ~QProgProcessor() = default;
 
     TraversalInfo m_traversal_info;
+
+private:
+    void pre_process_deferrable_measure(const QMeasure& measure);
 };
 
 } // namespace Zorvex3

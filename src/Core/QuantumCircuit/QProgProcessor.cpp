@@ -241,7 +241,7 @@ void QProgProcessor::pre_process_operations(const std::vector<ProgElement>& ops)
                 else if constexpr (std::is_same_v<Node, QCircuit>)
                     pre_process_circuit(node);
                 else if constexpr (std::is_same_v<Node, QMeasure>)
-                    pre_process_measure(node);
+                    pre_process_deferrable_measure(node);
                 else if constexpr (std::is_same_v<Node, QProg>)
                     pre_process_program(node);
                 else
@@ -249,6 +249,17 @@ void QProgProcessor::pre_process_operations(const std::vector<ProgElement>& ops)
             },
             element);
     }
+}
+
+// Deferred measurements are sampled from the final state without their
+// read-out tables, so a measurement with a noisy table must be simulated.
+void QProgProcessor::pre_process_deferrable_measure(const QMeasure& measure)
+{
+    static const std::vector<std::vector<double>> perfect_read_out{{1, 0}, {0, 1}};
+    if (measure.get_read_out_probs() != perfect_read_out)
+        m_traversal_info.m_optimize_measure = false;
+    else
+        pre_process_measure(measure);
 }
 
 void QProgProcessor::pre_process_gate(const QGate& gate)

@@ -276,6 +276,13 @@ TEST(QProgProcessor, PrePassKeepsDeferralOnlyWhileNoGateTouchesAMeasuredQubit)
         {"circuit whose control covers nothing", [&] { return measure_q0() << control_over_nothing; }, true},
         {"sub-program holding a branch", [&] { return measure_q0() << holds_branch; }, false},
         {"branch before any measurement", [&] { return QProg() << branch; }, false},
+        {"measurement with a noisy read-out table",
+         [&] {
+             QMeasure noisy(1, 1);
+             noisy.set_read_out_error({{0.9, 0.1}, {0.2, 0.8}});
+             return measure_q0() << noisy;
+         },
+         false},
         {"Kraus node after deferral ended",
          [&] {
              return measure_q0() << make_gate(X, {0}) << Karus({0}, {{1, 0, 0, 1}});
