@@ -24,6 +24,8 @@ TEST(QStateCPU, FreshEngineStartsInAllZeros)
     engine.init_state();
     EXPECT_EQ(engine.get_state_vector(), (GateMatrix{1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(engine.qubits_num(), 3u);
+    engine.set_qubits_num(64);
+    EXPECT_THROW(engine.init_state(), std::invalid_argument);
 }
 
 TEST(QStateCPU, HeldInitialStateIsRestoredUntilDropped)

@@ -39,6 +39,8 @@ template <typename T> QStateCPU<T>::~QStateCPU() = default;
 template <typename T> void QStateCPU<T>::init_state()
 {
     if (!m_hold_init_state) {
+        if (m_qubit_num >= 64)
+            throw std::invalid_argument("QStateCPU: " + std::to_string(m_qubit_num) + " qubits cannot be held");
         m_state.assign(amplitude_count(m_qubit_num), Amplitude(0));
         m_state[0] = Amplitude(1);
         return;
