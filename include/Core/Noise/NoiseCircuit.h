@@ -21,6 +21,7 @@
 //     const auto noisy = builder.program().operations();
 //
 // or, in one call that does exactly that, builder.build(prog, model).
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -60,11 +61,14 @@ private:
 
     /// The Kraus node of a Kraus-form error on the gate's targets; a one-qubit
     /// error on two targets acts on each of them.
-    static Karus karus_on_targets(const QuantumError& error, const std::vector<size_t>& targets);
+    Karus karus_on_targets(const QuantumError& error, const std::vector<size_t>& targets);
     void append_errors(const QGate& gate);
 
     QProg m_prog;
     NoiseModel m_noise_model;
+    /// One-qubit Kraus lists of the model's errors tensored with themselves,
+    /// made once per walk rather than once per two-qubit gate.
+    std::map<const QuantumError*, KarusMatrices> m_on_both_targets;
     std::mutex m_mutex;
 };
 

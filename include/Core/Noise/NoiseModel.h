@@ -38,6 +38,10 @@ public:
     /// The errors of a noisy gate, in registration order; "get_quantum_error"
     /// when `check` is false.
     std::vector<QuantumError> get_quantum_error(GateType kind, const std::vector<size_t>& qubits) const;
+    /// check() and get_quantum_error() in one look-up, without a copy: the
+    /// errors of the gate, or nullptr when it is not noisy. Valid until the
+    /// model changes.
+    const std::vector<QuantumError>* find_quantum_error(GateType kind, const std::vector<size_t>& qubits) const;
 
     /// For the listed qubits, or for every qubit when the list is empty.
     /// Refuses a kind that is neither a one- nor a two-qubit kind ("add_quantum_error
@@ -76,8 +80,6 @@ private:
 
     const std::vector<QuantumError>* single_errors(GateType kind, int qubit) const;
     const std::vector<QuantumError>* double_errors(GateType kind, int first, int second) const;
-    /// The errors that apply on the gate, or nullptr when it is not noisy.
-    const std::vector<QuantumError>* errors_of(GateType kind, const std::vector<size_t>& qubits) const;
 
     /// Per one-qubit kind, the listed qubits, ascending and distinct.
     std::map<GateType, std::vector<size_t>> m_single_qubits;

@@ -1,5 +1,7 @@
 #include "Core/Noise/NoiseCircuit.h"
 
+#include <utility>
+
 #include "Core/QuantumMachine/QuantumStateSteps.h"
 #include "Utils/ErrorReport.h"
 
@@ -19,6 +21,7 @@ std::unique_lock<std::mutex> NoiseCircuit::lock()
 void NoiseCircuit::refill(const NoiseModel& model)
 {
     m_noise_model = model;
+    m_on_both_targets.clear();
     m_prog = QProg();
     m_traversal_info.reset(true);
 }
@@ -38,8 +41,10 @@ void NoiseCircuit::process_gate(const QGate& gate)
     // The same merge as the state driver's, so that a qubit that several
     // enclosing control runs add is one control.
     const auto controls = quantum_state::merge_controls(gate.control_qubits(), m_traversal_info.m_controls);
-    const QGate copy = m_traversal_info.m_is_dagger ? gate.dagger() : gate;
-    m_prog << copy.control(controls);
+    QGate copy = gate;
+    if (m_traversal_info.m_is_dagger)
+        copy.dagger_in_place();
+    m_prog << std::move(copy.control_in_place(controls));
     append_errors(gate);
 }
 
@@ -47,11 +52,11 @@ void NoiseCircuit::process_gate(const QGate& gate)
 // kind on the qubits it changes, not on its controls.
 void NoiseCircuit::append_errors(const QGate& gate)
 {
-    const auto kind = gate.gate_type();
     const auto targets = gate.target_qubits();
-    if (!m_noise_model.check(kind, targets))
+    const auto* errors = m_noise_model.find_quantum_error(gate.gate_type(), targets);
+    if (errors == nullptr)
         return;
-    for (const auto& error : m_noise_model.get_quantum_error(kind, targets)) {
+    for (const auto& error : *errors) {
         if (error.error_type() == ERROR_OPS)
             m_prog << error.error_circuit(targets);
         else
@@ -63,8 +68,12 @@ Karus NoiseCircuit::karus_on_targets(const QuantumError& error, const std::vecto
 {
     if (error.qubit_num() == targets.size())
         return error.error_karus(targets);
-    if (error.qubit_num() == 1 && targets.size() == 2)
-        return Karus(targets, error.two_qubit_karus_matrices());
+    if (error.qubit_num() == 1 && targets.size() == 2) {
+        auto tensored = m_on_both_targets.find(&error);
+        if (tensored == m_on_both_targets.end())
+            tensored = m_on_both_targets.emplace(&error, error.two_qubit_karus_matrices()).first;
+        return Karus(targets, tensored->second);
+    }
     ZORVEX_THROW(std::runtime_error, "single gate quantum error qubits != 1.");
 }
 

@@ -58,12 +58,12 @@ bool NoiseModel::is_enabled() const
 
 bool NoiseModel::check(GateType kind, std::vector<size_t> qubits) const
 {
-    return errors_of(kind, qubits) != nullptr;
+    return find_quantum_error(kind, qubits) != nullptr;
 }
 
 std::vector<QuantumError> NoiseModel::get_quantum_error(GateType kind, const std::vector<size_t>& qubits) const
 {
-    const auto* errors = errors_of(kind, qubits);
+    const auto* errors = find_quantum_error(kind, qubits);
     if (errors == nullptr)
         throw std::runtime_error("get_quantum_error");
     return *errors;
@@ -214,7 +214,7 @@ const std::vector<QuantumError>* NoiseModel::double_errors(GateType kind, int fi
 
 // A qubit's own entry holds the every-qubit errors too, so it wins over the
 // every-qubit entry.
-const std::vector<QuantumError>* NoiseModel::errors_of(GateType kind, const std::vector<size_t>& qubits) const
+const std::vector<QuantumError>* NoiseModel::find_quantum_error(GateType kind, const std::vector<size_t>& qubits) const
 {
     if (is_single_gate(kind) && !qubits.empty()) {
         const auto* own = fits_int(qubits[0]) ? single_errors(kind, static_cast<int>(qubits[0])) : nullptr;

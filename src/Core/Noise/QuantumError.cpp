@@ -73,43 +73,58 @@ void check_weights(const PauliOperatorMap& ops)
         throw reported_error(__FILE__, __LINE__, "QuantumError", "quantum error ops probabilities are all 0.");
 }
 
-/// The first index whose running share of the total weight exceeds u in
-/// [0, 1); a u that rounding lifts above every share takes the last index of
-/// positive weight, so an entry of weight 0 is never drawn.
-size_t index_for_draw(const std::vector<double>& weights, double u)
+/// One drawn operator string: `second` is null for a draw from the map, and
+/// set for a draw from the map tensored with itself (first's letters, then
+/// second's).
+struct DrawnOperator {
+    const std::string* first = nullptr;
+    const std::string* second = nullptr;
+};
+
+/// The first outcome, in the map's iteration order (pairs with the first key
+/// outer), whose running share of the total weight exceeds u in [0, 1). A u
+/// that rounding lifts above every share takes the last outcome of positive
+/// weight, so an outcome of weight 0 is never drawn. The product map is not
+/// built: this runs once per noisy gate of every shot.
+DrawnOperator outcome_for_draw(const PauliOperatorMap& ops, bool tensored, double u)
 {
     double total = 0.0;
-    for (const double w : weights)
-        total += w;
+    for (const auto& entry : ops)
+        total += entry.second;
+    if (tensored)
+        total *= total;
     double cumulative = 0.0;
-    size_t last_positive = 0;
-    for (size_t i = 0; i < weights.size(); ++i) {
-        if (!(weights[i] > 0.0))
+    DrawnOperator last;
+    const auto passes_u = [&](const std::string& first, const std::string* second, double weight) {
+        if (!(weight > 0.0))
+            return false;
+        cumulative += weight / total;
+        last = {&first, second};
+        return cumulative > u;
+    };
+    for (const auto& [first, first_weight] : ops) {
+        if (!tensored) {
+            if (passes_u(first, nullptr, first_weight))
+                return last;
             continue;
-        cumulative += weights[i] / total;
-        last_positive = i;
-        if (cumulative > u)
-            return i;
+        }
+        for (const auto& [second, second_weight] : ops)
+            if (passes_u(first, &second, first_weight * second_weight))
+                return last;
     }
-    return last_positive;
+    return last;
 }
 
-/// One operator string of the map, drawn by its weights.
-const std::string& sample_operator(const PauliOperatorMap& ops)
+/// One operator string of the map, or of the map tensored with itself, drawn
+/// by its weights; a single possible string draws nothing.
+std::string sample_operator(const PauliOperatorMap& ops, bool tensored)
 {
     // One engine for the process, seeded from the same place as random_generator19937.
     static SharedEngine engine("QuantumError::error_circuit", clock_seed);
-    if (ops.size() < 2)
-        return ops.begin()->first;
-    std::vector<const std::string*> keys;
-    std::vector<double> weights;
-    keys.reserve(ops.size());
-    weights.reserve(ops.size());
-    for (const auto& [key, weight] : ops) {
-        keys.push_back(&key);
-        weights.push_back(weight);
-    }
-    return *keys[index_for_draw(weights, engine.uniform(0.0, 1.0))];
+    DrawnOperator drawn{&ops.begin()->first, tensored ? &ops.begin()->first : nullptr};
+    if (ops.size() > 1)
+        drawn = outcome_for_draw(ops, tensored, engine.uniform(0.0, 1.0));
+    return drawn.second == nullptr ? *drawn.first : *drawn.first + *drawn.second;
 }
 
 GateType pauli_gate(char letter)
@@ -124,9 +139,9 @@ GateType pauli_gate(char letter)
     }
 }
 
-void require_karus_matrices(const QuantumError& error, const char* operation)
+void require_karus_matrices(const KarusMatrices& karus_matrices, const char* operation)
 {
-    if (error.one_qubit_karus_matrices().empty())
+    if (karus_matrices.empty())
         throw std::runtime_error(fmt::format("{} needs quantum errors with karus matrices.", operation));
 }
 
@@ -173,12 +188,11 @@ QCircuit QuantumError::error_circuit(const std::vector<size_t>& qubits) const
     if (!fits)
         ZORVEX_THROW(std::runtime_error, "single gate quantum error qubits != 1.");
 
-    // A one-qubit error on two qubits acts on each of them independently.
+    // A one-qubit error on two qubits acts on each of them independently: the
+    // string is drawn from the map tensored with itself.
     const bool on_each = m_qubit_num == 1 && qubits.size() == 2;
-    const PauliOperatorMap working = on_each ? NoiseUtils::tensor_map(m_error_ops, m_error_ops) : m_error_ops;
-    const std::string& letters = sample_operator(working);
-    if (letters.size() != qubits.size())
-        ZORVEX_THROW(std::runtime_error, "error_ops and qubits error.");
+    // Every key has the error's qubit count, so the string fits the qubits.
+    const std::string letters = sample_operator(m_error_ops, on_each);
 
     QCircuit circuit;
     for (size_t i = 0; i < letters.size(); ++i)
@@ -231,8 +245,8 @@ QuantumError QuantumError::compose(const QuantumError& other) const
 {
     if (m_qubit_num != other.m_qubit_num)
         throw std::runtime_error("compose qubit num error");
-    require_karus_matrices(*this, "compose");
-    require_karus_matrices(other, "compose");
+    require_karus_matrices(m_karus_matrices, "compose");
+    require_karus_matrices(other.m_karus_matrices, "compose");
     return QuantumError(get_compose_karus_matrices(m_karus_matrices, other.m_karus_matrices));
 }
 
@@ -240,20 +254,20 @@ QuantumError QuantumError::expand(const QuantumError& other) const
 {
     if (m_qubit_num != 1 || other.m_qubit_num != 1)
         throw std::runtime_error("expand qubit num error");
-    require_karus_matrices(*this, "expand");
-    require_karus_matrices(other, "expand");
+    require_karus_matrices(m_karus_matrices, "expand");
+    require_karus_matrices(other.m_karus_matrices, "expand");
     return QuantumError(get_compose_karus_matrices(other.m_karus_matrices, m_karus_matrices));
 }
 
 void QuantumError::compose_inplace()
 {
-    require_karus_matrices(*this, "compose_inplace");
+    require_karus_matrices(m_karus_matrices, "compose_inplace");
     *this = QuantumError(get_compose_karus_matrices(m_karus_matrices, m_karus_matrices));
 }
 
 void QuantumError::expand_inplace()
 {
-    require_karus_matrices(*this, "expand_inplace");
+    require_karus_matrices(m_karus_matrices, "expand_inplace");
     *this = QuantumError(get_compose_karus_matrices(m_karus_matrices, m_karus_matrices));
 }
 
