@@ -1,6 +1,6 @@
 #pragma once
-// Kraus lists in tests: flat row-major matrices read as Eigen matrices, lists
-// compared entry by entry, and the completeness sum of a list.
+// Kraus lists in tests: the Pauli matrices, flat row-major matrices read as
+// Eigen matrices, lists compared entry by entry, and the completeness sum of a list.
 #include <cmath>
 #include <complex>
 #include <sstream>
@@ -13,6 +13,20 @@ namespace tavrin_test {
 
 using FlatMatrix = std::vector<std::complex<double>>;
 using FlatMatrices = std::vector<FlatMatrix>;
+
+// The one-qubit Pauli matrices, written out row by row.
+inline const FlatMatrix I2{1, 0, 0, 1};
+inline const FlatMatrix X2{0, 1, 1, 0};
+inline const FlatMatrix Y2{0, {0, -1}, {0, 1}, 0};
+inline const FlatMatrix Z2{1, 0, 0, -1};
+
+/// Every entry multiplied by `factor`.
+inline FlatMatrix times(FlatMatrix m, std::complex<double> factor)
+{
+    for (auto& entry : m)
+        entry *= factor;
+    return m;
+}
 
 /// Entry (r, c) of the result is flat[r * side + c].
 inline Eigen::MatrixXcd from_row_major(const FlatMatrix& flat)

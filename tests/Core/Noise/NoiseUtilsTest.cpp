@@ -12,20 +12,13 @@ namespace {
 
 using namespace Zorvex3;
 using NoiseUtils::operator*;
+using tavrin_test::I2;
 using tavrin_test::karus_lists_near;
 using tavrin_test::thrown_text;
-
-const KarusMatrix I2{1, 0, 0, 1};
-const KarusMatrix X2{0, 1, 1, 0};
-const KarusMatrix Y2{0, {0, -1}, {0, 1}, 0};
-const KarusMatrix Z2{1, 0, 0, -1};
-
-KarusMatrix times(KarusMatrix m, std::complex<double> factor)
-{
-    for (auto& entry : m)
-        entry *= factor;
-    return m;
-}
+using tavrin_test::times;
+using tavrin_test::X2;
+using tavrin_test::Y2;
+using tavrin_test::Z2;
 
 TEST(NoiseUtils, ProbabilitiesMustSumToOne)
 {

@@ -20,23 +20,16 @@ namespace {
 using namespace Zorvex3;
 using tavrin_test::completeness_sum;
 using tavrin_test::from_row_major;
+using tavrin_test::I2;
 using tavrin_test::karus_lists_near;
 using tavrin_test::kron;
 using tavrin_test::matrices_near;
 using tavrin_test::thrown_text;
+using tavrin_test::times;
 using tavrin_test::to_row_major;
-
-const KarusMatrix I2{1, 0, 0, 1};
-const KarusMatrix X2{0, 1, 1, 0};
-const KarusMatrix Y2{0, {0, -1}, {0, 1}, 0};
-const KarusMatrix Z2{1, 0, 0, -1};
-
-KarusMatrix times(KarusMatrix m, double factor)
-{
-    for (auto& entry : m)
-        entry *= factor;
-    return m;
-}
+using tavrin_test::X2;
+using tavrin_test::Y2;
+using tavrin_test::Z2;
 
 /// The gates of an error circuit as one text, "" for no gate.
 std::string gates_of(const QCircuit& circuit)
