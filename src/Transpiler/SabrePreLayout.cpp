@@ -1,6 +1,7 @@
 #include "Transpiler/SabrePreLayout.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace Zorvex3 {
@@ -29,15 +30,74 @@ size_t qubit_span(const std::vector<size_t>& qubits)
     return qubits.empty() ? 0 : *std::max_element(qubits.begin(), qubits.end()) + 1;
 }
 
-/// A failed search is no error: the search's vertex set is bounded, and a
-/// chip beyond it only makes the search come back empty.
-std::optional<InitialLayout> search_in(DAG& graph, const InteractionGraph& pattern)
+/// The order in which the search should place the qubits: breadth-first
+/// through each connected part of the graph, from its qubit with the most
+/// neighbours and taking neighbours by falling degree, so that every qubit
+/// after a part's first meets an already placed neighbour, which pins it to
+/// that neighbour's neighbours; qubits without neighbours come last. Placing
+/// qubits in the order of their (arbitrary) numbers instead leaves the search
+/// without that pruning, and a chip of twenty qubits can then outlast its
+/// time budget.
+std::vector<int> placement_order(const InteractionGraph& graph)
 {
+    const auto degree = [&graph](int v) { return graph[static_cast<size_t>(v)].size(); };
+    const auto more_neighbours_first = [&degree](int a, int b) {
+        return degree(a) != degree(b) ? degree(a) > degree(b) : a < b;
+    };
+    std::vector<int> by_degree(graph.size());
+    std::iota(by_degree.begin(), by_degree.end(), 0);
+    std::sort(by_degree.begin(), by_degree.end(), more_neighbours_first);
+    std::vector<char> placed(graph.size(), 0);
+    std::vector<int> order;
+    order.reserve(graph.size());
+    for (const int root : by_degree) {
+        if (placed[static_cast<size_t>(root)] || degree(root) == 0)
+            continue;
+        placed[static_cast<size_t>(root)] = 1;
+        order.push_back(root);
+        for (size_t head = order.size() - 1; head < order.size(); ++head) {
+            const auto& neighbours = graph[static_cast<size_t>(order[head])];
+            std::vector<int> next(neighbours.begin(), neighbours.end());
+            std::sort(next.begin(), next.end(), more_neighbours_first);
+            for (const int v : next) {
+                if (placed[static_cast<size_t>(v)])
+                    continue;
+                placed[static_cast<size_t>(v)] = 1;
+                order.push_back(v);
+            }
+        }
+    }
+    for (size_t v = 0; v < graph.size(); ++v)
+        if (!placed[v])
+            order.push_back(static_cast<int>(v));
+    return order;
+}
+
+/// A match of the graph in `chip`, the search placing qubits in
+/// placement_order. A failed search is no error: the search's vertex set is
+/// bounded, and a chip beyond it only makes the search come back empty.
+std::optional<InitialLayout> search_in(DAG& chip, const InteractionGraph& graph)
+{
+    const auto order = placement_order(graph);
+    std::vector<int> position(graph.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        position[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    InteractionGraph renumbered(graph.size());
+    for (size_t v = 0; v < graph.size(); ++v)
+        for (const int u : graph[v])
+            renumbered[static_cast<size_t>(position[v])].insert(position[static_cast<size_t>(u)]);
+    std::optional<InitialLayout> match;
     try {
-        return graph.vf2_subgraph_isomorphism(pattern);
+        match = chip.vf2_subgraph_isomorphism(renumbered);
     } catch (const std::out_of_range&) {
         return std::nullopt;
     }
+    if (!match)
+        return std::nullopt;
+    InitialLayout layout;
+    for (size_t i = 0; i < order.size(); ++i)
+        layout[order[i]] = match->at(static_cast<int>(i));
+    return layout;
 }
 
 /// The largest finite distance of the graph: widening beyond it adds no edge.

@@ -73,6 +73,30 @@ TEST(SabrePreLayout, WidenedGraphsAreTriedForPowersOfTwoUpToTheLargestDistance)
     }
 }
 
+TEST(SabrePreLayout, AGridCircuitWithScrambledLabelsIsPlacedOnTheGridWellWithinASecond)
+{
+    // Every coupler of the 5 x 5 grid carries a CNOT, written on logical
+    // qubits 7p + 3 mod 25. Searched in label order the placement does not
+    // end within seconds; in connected order it takes well under a
+    // millisecond.
+    const tavrin_test::ScopedMatchBudget budget(std::chrono::seconds(1));
+    const auto grid = generate_topology(24, "square");
+    const auto logical = [](int physical) { return static_cast<size_t>((7 * physical + 3) % 25); };
+    std::vector<QGate> gates;
+    for (const auto& coupler : grid)
+        gates.push_back(cnot(logical(coupler[0]), logical(coupler[1])));
+    auto search = search_on(grid, 1);
+    auto dag = unbuilt_dag(gates);
+    const auto layout = search.run(dag);
+    ASSERT_EQ(layout.size(), 25u);
+    for (const auto& gate : gates) {
+        const auto q = gate.qubits();
+        EXPECT_EQ(search.coupling_graph.m_distances[static_cast<size_t>(layout.at(static_cast<int>(q[0])))]
+                                                   [static_cast<size_t>(layout.at(static_cast<int>(q[1])))],
+                  1);
+    }
+}
+
 TEST(SabrePreLayout, WideningJoinsEveryPairWithinTheDistanceInsideOneComponent)
 {
     const auto line = search_on(generate_topology(4, "linear"), 2);
