@@ -36,16 +36,14 @@ struct RoutingInputs {
     std::set<size_t> single_gates;
 };
 
-/// Every qubit of every gate, barriers included, in order of first use.
-std::vector<size_t> qubits_in_first_use_order(const std::vector<QGate>& gates)
+/// Every qubit of every gate, barriers included, ascending.
+std::vector<size_t> used_qubits_of(const std::vector<QGate>& gates)
 {
-    std::vector<size_t> used;
-    std::set<size_t> seen;
+    std::set<size_t> used;
     for (const auto& gate : gates)
         for (const size_t qubit : gate.qubits())
-            if (seen.insert(qubit).second)
-                used.push_back(qubit);
-    return used;
+            used.insert(qubit);
+    return {used.begin(), used.end()};
 }
 
 /// The search numbers qubits with int.
@@ -181,14 +179,13 @@ RoutingInputs prepare_inputs(const RoutingPass& pass, std::vector<QGate> gates, 
 {
     RoutingInputs inputs;
     inputs.forward_gates = std::move(gates);
-    inputs.used_qubits = qubits_in_first_use_order(inputs.forward_gates);
+    inputs.used_qubits = used_qubits_of(inputs.forward_gates);
     refuse_qubits_beyond_int(inputs.used_qubits);
     inputs.spare_numbers = numbers_not_used(coupling_graph.m_vertices, inputs.used_qubits);
     if (inputs.used_qubits.size() > coupling_graph.m_largest_component.size())
         throw std::runtime_error(fmt::format("Your circuit contains {} qubits that exceed the topology's range {}",
                                              inputs.used_qubits.size(), coupling_graph.m_largest_component.size()));
     inputs.backward_gates.assign(inputs.forward_gates.rbegin(), inputs.forward_gates.rend());
-    std::sort(inputs.used_qubits.begin(), inputs.used_qubits.end());
 
     std::vector<std::vector<size_t>> forward_pairs;
     std::vector<std::vector<size_t>> backward_pairs;

@@ -12,13 +12,9 @@ using namespace Zorvex3;
 using tavrin_test::cnot;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
+using tavrin_test::parameter_for;
 using tavrin_test::unbuilt_dag;
 using Topology = std::vector<std::vector<int>>;
-
-TranspilationParameter parameter_for(const Topology& topology)
-{
-    return TranspilationParameter(topology, "default", "default", "default", "default", "default", "default", 1, {});
-}
 
 class LayoutPassTest : public ::testing::Test {
 protected:

@@ -21,17 +21,13 @@ using namespace Zorvex3;
 using tavrin_test::cnot;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
+using tavrin_test::parameter_for;
 using tavrin_test::unbuilt_dag;
 using Topology = std::vector<std::vector<int>>;
 using Mapping = std::unordered_map<int, int>;
 using Texts = std::vector<std::string>;
 
 const std::vector<std::string> heuristics{"default", "lookahead", "decay"};
-
-TranspilationParameter parameter_for(const Topology& topology, const std::string& heuristic = "default")
-{
-    return TranspilationParameter(topology, "default", "default", heuristic, "default", "default", "default", 1, {});
-}
 
 /// The 20-qubit chip of four rows of five, qubit 5r + c, with both diagonals
 /// of the squares whose top-left corner (r, c) has r + c odd: 43 couplers.

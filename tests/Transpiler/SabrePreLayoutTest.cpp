@@ -1,6 +1,5 @@
 #include "Transpiler/SabrePreLayout.h"
 #include "Transpiler/ChipTopology.h"
-#include "Transpiler/TranspilationParameter.h"
 #include "support/DAGBuilders.h"
 #include "support/ScopedMatchBudget.h"
 
@@ -13,16 +12,9 @@ using tavrin_test::cnot;
 using tavrin_test::unbuilt_dag;
 using Topology = std::vector<std::vector<int>>;
 
-/// A coupling graph with its derived tables, as a transpiler run builds it.
-DAG coupling_graph_of(const Topology& topology)
-{
-    return TranspilationParameter(topology, "default", "default", "default", "default", "default", "default", 1, {})
-        .coupling_graph;
-}
-
 SabrePreLayout search_on(const Topology& topology, int max_distance, bool minimize = false)
 {
-    return SabrePreLayout{coupling_graph_of(topology), max_distance, minimize};
+    return SabrePreLayout{tavrin_test::parameter_for(topology).coupling_graph, max_distance, minimize};
 }
 
 /// CNOTs from qubit 0 to each of 1 .. leaves.
