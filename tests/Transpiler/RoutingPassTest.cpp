@@ -7,6 +7,7 @@
 #include "support/DAGBuilders.h"
 #include "support/MatrixAssert.h"
 #include "support/ScopedMatchBudget.h"
+#include "support/SeededRandom.h"
 #include "support/ThrownText.h"
 
 #include <gtest/gtest.h>
@@ -406,7 +407,9 @@ TEST(RoutingPass, AfterAsManySwapsInARowAsQubitsTheSwapsGoAndAShortestPathJoinsT
     }
 }
 
-TEST(RoutingPass, ARunWithoutAStartingLayoutDrawsOneOnTheLargestComponentFromTheSeed)
+using RoutingPassSeeded = tavrin_test::SeededRandom;
+
+TEST_F(RoutingPassSeeded, ARunWithoutAStartingLayoutDrawsOneOnTheLargestComponentFromTheSeed)
 {
     const auto param = parameter_for({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {7, 8}});
     const RoutingPass pass("default", 1);
@@ -430,7 +433,6 @@ TEST(RoutingPass, ARunWithoutAStartingLayoutDrawsOneOnTheLargestComponentFromThe
         outcomes.insert({describe(dag.gate_list()), std::map<int, int>(mapping.begin(), mapping.end())});
     }
     EXPECT_LE(outcomes.size(), 3u); // the repeated seed repeats its run
-    clear_random_seed();
 
     // A layout run emits nothing and only moves the layout.
     Mapping mapping{{0, 0}, {1, 1}, {2, 2}};
