@@ -14,6 +14,7 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::circuit_unitary;
 using tavrin_test::controlled_on;
 using tavrin_test::describe;
 using tavrin_test::matrices_near;
@@ -39,18 +40,6 @@ size_t span_of(const std::vector<QGate>& gates)
         for (const size_t q : gate.qubits())
             highest = std::max(highest, q);
     return highest + 1;
-}
-
-/// The circuit's unitary over qubits 0 .. span - 1, so that qubits no gate
-/// touches still count.
-Eigen::MatrixXcd unitary_over(const std::vector<QGate>& gates, size_t span)
-{
-    QCircuit circuit;
-    for (size_t q = 0; q < span; ++q)
-        circuit << create_gate("I", {q}, {});
-    for (const auto& gate : gates)
-        circuit << gate;
-    return circuit.matrix();
 }
 
 Texts toffoli_network(size_t p, size_t q, size_t r)
@@ -86,7 +75,7 @@ TEST(SynthC3x, IsTheThreeControlledXOnAnyQubits)
         const size_t span = *std::max_element(qubits.begin(), qubits.begin() + 4) + 1;
         const Qubits controls(qubits.begin(), qubits.begin() + 3);
         EXPECT_TRUE(
-            matrices_near(unitary_over(gates, span), controlled_on(pauli_x(), controls, qubits[3], span), 1e-12))
+            matrices_near(circuit_unitary(gates, span), controlled_on(pauli_x(), controls, qubits[3], span), 1e-12))
             << ::testing::PrintToString(qubits);
     }
 }
@@ -144,7 +133,7 @@ TEST(SynthMcxDirty, IsTheMultiControlledXWithAncillasRestored)
                                .gate_operations(false);
         const size_t span = span_of(gates);
         EXPECT_TRUE(
-            matrices_near(unitary_over(gates, span), controlled_on(pauli_x(), c.controls, c.target, span), 1e-11))
+            matrices_near(circuit_unitary(gates, span), controlled_on(pauli_x(), c.controls, c.target, span), 1e-11))
             << c.controls.size() << " controls";
     }
 }
@@ -255,8 +244,8 @@ TEST(Mcsu2RealDiagonal, IsTheControlledUnitaryExactly)
             for (const auto& g : out)
                 ASSERT_LE(g.qubits_num(), 2u);
             const size_t span = static_cast<size_t>(n) + 1;
-            EXPECT_TRUE(
-                matrices_near(unitary_over(out, span), controlled_on(matrix_of(gate), controls, target, span), 1e-11))
+            EXPECT_TRUE(matrices_near(circuit_unitary(out, span),
+                                      controlled_on(matrix_of(gate), controls, target, span), 1e-11))
                 << gate.name() << " " << ::testing::PrintToString(gate.matrix(false)) << " with " << n << " controls";
         }
     }

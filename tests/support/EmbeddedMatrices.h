@@ -7,7 +7,29 @@
 
 #include <Eigen/Dense>
 
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+
 namespace tavrin_test {
+
+/// QCircuit::matrix() of the circuit over qubits 0 .. qubit_count - 1, so that
+/// qubits no gate touches still count (an "I" gate on each is put in front).
+inline Eigen::MatrixXcd circuit_unitary(const Zorvex3::QCircuit& circuit, size_t qubit_count)
+{
+    Zorvex3::QCircuit spanning;
+    for (size_t q = 0; q < qubit_count; ++q)
+        spanning << Zorvex3::create_gate("I", {q}, {});
+    spanning << circuit;
+    return spanning.matrix();
+}
+
+inline Eigen::MatrixXcd circuit_unitary(const std::vector<Zorvex3::QGate>& gates, size_t qubit_count)
+{
+    Zorvex3::QCircuit circuit;
+    for (const auto& gate : gates)
+        circuit << gate;
+    return circuit_unitary(circuit, qubit_count);
+}
 
 /// `op` acting on `qubits` of a register of `qubit_count` qubits, identity on
 /// the rest: bit k of op's row and column index is qubit qubits[k].
