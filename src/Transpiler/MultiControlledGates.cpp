@@ -261,20 +261,36 @@ std::vector<QGate> mcsu2_real_diagonal(const QGate& gate, int num_controls, cons
     // dirty ancillas: k1 - 2 of the second half, k2 - 2 of the first.
     const size_t k1 = (n + 1) / 2;
     const size_t k2 = n / 2;
-    const QCircuit mcx1 =
-        synth_mcx_n_dirty_i15(static_cast<int>(k1), slice(c, 0, k1), slice(c, k1, 2 * k1 - 2), target);
-    const QCircuit mcx2 =
-        synth_mcx_n_dirty_i15(static_cast<int>(k2), slice(c, k1, n), slice(c, k1 - k2 + 2, k1), target);
+    const auto mcx1 = synth_mcx_n_dirty_i15(static_cast<int>(k1), slice(c, 0, k1), slice(c, k1, 2 * k1 - 2), target)
+                          .gate_operations();
+    const auto mcx2 = synth_mcx_n_dirty_i15(static_cast<int>(k2), slice(c, k1, n), slice(c, k1 - k2 + 2, k1), target)
+                          .gate_operations();
+    // The inverse of a gate sequence: every gate daggered, the order reversed.
+    std::vector<QGate> mcx2_inverse;
+    mcx2_inverse.reserve(mcx2.size());
+    for (auto gate = mcx2.rbegin(); gate != mcx2.rend(); ++gate)
+        mcx2_inverse.push_back(gate->dagger());
 
     // With every control set this is (S^dagger X S X)^2, the unitary itself;
     // with any control clear one X or both drop out and the S factors cancel.
-    QCircuit circuit;
+    std::vector<QGate> gates;
+    gates.reserve(2 * mcx1.size() + 2 * mcx2.size() + 6);
+    const auto append = [&gates](const std::vector<QGate>& part) {
+        gates.insert(gates.end(), part.begin(), part.end());
+    };
     if (step.wrapped)
-        circuit << h(target);
-    circuit << mcx1 << step.s << mcx2.dagger() << step.s.dagger() << mcx1 << step.s << mcx2 << step.s.dagger();
+        gates.push_back(h(target));
+    append(mcx1);
+    gates.push_back(step.s);
+    append(mcx2_inverse);
+    gates.push_back(step.s.dagger());
+    append(mcx1);
+    gates.push_back(step.s);
+    append(mcx2);
+    gates.push_back(step.s.dagger());
     if (step.wrapped)
-        circuit << h(target);
-    return circuit.gate_operations(false);
+        gates.push_back(h(target));
+    return gates;
 }
 
 } // namespace Zorvex3
