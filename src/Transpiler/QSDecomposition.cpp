@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Transpiler/TwoQubitBasisDecomposer.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/UniformlyControlledGates.h"
 #include "Utils/Utils.h"
@@ -94,12 +95,6 @@ bool off_diagonal_blocks_vanish(const MatrixXcd& unitary, Index half)
            unitary.topRightCorner(half, half).cwiseAbs2().maxCoeff() <= bound;
 }
 
-/// The real diagonal matrix of `values`.
-MatrixXcd diagonal_of(const Eigen::VectorXd& values)
-{
-    return values.cast<cd>().asDiagonal();
-}
-
 /// Makes R's diagonal real and non-negative, moving each phase and sign into
 /// the matching column of Q, and returns that diagonal.
 Eigen::VectorXd real_positive_diagonal(MatrixXcd& R, MatrixXcd& Q)
@@ -160,7 +155,7 @@ bool is_square_unitary(const MatrixXcd& m)
 
 TwoQubitBasisDecomposer* QSDecomposition::shared_two_qubit_decomposer()
 {
-    return nullptr;
+    return &TwoQubitBasisDecomposer::getInstance();
 }
 
 QCircuit QSDecomposition::synthesize_qcircuit(const Eigen::MatrixXcd& unitary, const std::vector<size_t>& qubits,
@@ -199,9 +194,11 @@ QCircuit QSDecomposition::_decompose(const Eigen::MatrixXcd& unitary, const std:
         return circuit;
     }
     if (d == 4) {
-        if (m_two_qubit_decomposer == nullptr)
-            throw std::runtime_error("_decompose: no two-qubit decomposer");
-        throw std::runtime_error("_decompose: the two-qubit step is not available yet");
+        // A caller that cleared the pointer gets the shared decomposer.
+        const TwoQubitBasisDecomposer* decomposer =
+            m_two_qubit_decomposer != nullptr ? m_two_qubit_decomposer : shared_two_qubit_decomposer();
+        circuit << decomposer->decompose(unitary, qubits);
+        return circuit;
     }
 
     const Index p = d / 2;
@@ -256,9 +253,11 @@ QCircuit QSDecomposition::_qs_demultiplex(const std::vector<Eigen::MatrixXcd>& b
         V = closest_unitary(V);
     }
     const MatrixXcd W = d.asDiagonal() * V.adjoint() * U1;
-    const MatrixXcd D = d.asDiagonal();
-    if (!is_square_unitary(V) || !is_square_unitary(W) || !Utils::is_approx(U0, V * D * W, reconstruction_tolerance) ||
-        !Utils::is_approx(U1, V * D.adjoint() * W, reconstruction_tolerance))
+    // D stays a diagonal expression: each product below is one matrix product.
+    const Eigen::VectorXcd d_conj = d.conjugate();
+    if (!is_square_unitary(V) || !is_square_unitary(W) ||
+        !Utils::is_approx(U0, V * d.asDiagonal() * W, reconstruction_tolerance) ||
+        !Utils::is_approx(U1, V * d_conj.asDiagonal() * W, reconstruction_tolerance))
         ZORVEX_THROW(std::runtime_error, "Demultiplexing of unitary not correct!");
 
     // RZ(phi) = diag(e^(-i phi / 2), e^(i phi / 2)) is diag(d_k, conj d_k) for phi = -2 arg d_k.
@@ -322,7 +321,7 @@ void QSDecomposition::_cosine_sine_decomposition(const Eigen::MatrixXcd& unitary
     const MatrixXcd U11 = unitary.bottomRightCorner(p, p);
 
     // U00 = L0 C R0 with the cosines ascending (the SVD's order reversed).
-    const Eigen::JacobiSVD<MatrixXcd, Eigen::NoQRPreconditioner> svd(U00, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const Eigen::BDCSVD<MatrixXcd> svd(U00, Eigen::ComputeFullU | Eigen::ComputeFullV);
     L0 = svd.matrixU().rowwise().reverse();
     const MatrixXcd Z = svd.matrixV().rowwise().reverse();
     const Eigen::VectorXd c = svd.singularValues().reverse();
@@ -348,10 +347,11 @@ void QSDecomposition::_cosine_sine_decomposition(const Eigen::MatrixXcd& unitary
         theta.push_back(std::atan2(s[k], c[k]));
     }
 
-    const MatrixXcd C = diagonal_of(c);
-    const MatrixXcd S = diagonal_of(s);
+    const Eigen::VectorXcd C = c.cast<cd>();
+    const Eigen::VectorXcd S = s.cast<cd>();
     MatrixXcd rebuilt(2 * p, 2 * p);
-    rebuilt << L0 * C * R0, -(L0 * S * R1), L1 * S * R0, L1 * C * R1;
+    rebuilt << L0 * C.asDiagonal() * R0, -(L0 * S.asDiagonal() * R1), L1 * S.asDiagonal() * R0,
+        L1 * C.asDiagonal() * R1;
     if (!Utils::is_approx(rebuilt, unitary, reconstruction_tolerance))
         ZORVEX_THROW(std::runtime_error, "csd fail!");
 }

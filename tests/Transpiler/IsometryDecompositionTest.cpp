@@ -73,20 +73,29 @@ TEST_F(IsometryDecompositionTest, StatePreparationHasOneUniformlyControlledStepP
     EXPECT_EQ(column.operations().size(), 3u);
 }
 
-TEST_F(IsometryDecompositionTest, KnillOnOneQubit)
+TEST_F(IsometryDecompositionTest, KnillMapsInputsToColumns)
 {
-    // A 2x1 isometry is extended to a 2x2 unitary: one U4 gate.
-    const MatrixXcd V = isometry(1, 0);
-    const auto circuit = isometry_decomposition(V, {0}, KNILL);
-    ASSERT_EQ(circuit.gate_operations(false).size(), 1u);
-    EXPECT_TRUE(maps_inputs_to_columns(circuit, V, 1));
-    // Square input goes through unchanged.
-    const MatrixXcd U = isometry(1, 1);
-    EXPECT_TRUE(matrices_near(IsometryDecomposition()._extend_to_unitary(U, 2, 2), U, 0.0));
-    // |0> needs at most one gate on the complement's phase.
-    const auto zero = isometry_decomposition(MatrixXcd::Identity(2, 1), {0}, KNILL);
-    EXPECT_LE(zero.gate_operations(false).size(), 1u);
-    EXPECT_TRUE(maps_inputs_to_columns(zero, MatrixXcd::Identity(2, 1), 1));
+    for (size_t n = 1; n <= 4; ++n) {
+        for (size_t m = 0; m <= n; ++m) {
+            const MatrixXcd V = isometry(n, m);
+            const auto circuit = isometry_decomposition(V, first_qubits(n), KNILL);
+            EXPECT_TRUE(maps_inputs_to_columns(circuit, V, n)) << n << " qubits, " << m << " input qubits";
+            for (const auto& gate : circuit.gate_operations(false))
+                ASSERT_LE(gate.qubits_num(), 2u);
+        }
+    }
+    // A 2x1 isometry becomes a 2x2 unitary: one U4 gate.
+    EXPECT_EQ(isometry_decomposition(isometry(1, 0), {0}, KNILL).gate_operations(false).size(), 1u);
+    // The Knill scheme takes any qubits: row bit j belongs to qubits[j].
+    const Qubits qubits = {3, 1};
+    const MatrixXcd V = isometry(2, 1);
+    const MatrixXcd full = circuit_unitary(isometry_decomposition(V, qubits, KNILL), 4);
+    const auto index = [&](size_t r) { return static_cast<Eigen::Index>(((r & 1) << 3) | ((r >> 1 & 1) << 1)); };
+    MatrixXcd seen(4, 2);
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t j = 0; j < 2; ++j)
+            seen(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(j)) = full(index(r), index(j));
+    EXPECT_TRUE(matrices_near_up_to_phase(seen, V, 1e-8));
 }
 
 TEST_F(IsometryDecompositionTest, ExtensionToAUnitaryKeepsTheColumns)

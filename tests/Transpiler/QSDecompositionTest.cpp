@@ -1,4 +1,5 @@
 #include "Transpiler/QSDecomposition.h"
+#include "Transpiler/TwoQubitBasisDecomposer.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"
 #include "support/MatrixAssert.h"
@@ -127,26 +128,105 @@ TEST_F(QSDecompositionTest, OneQubitIsOneU4WithItsPhase)
     EXPECT_NEAR(params[1] + params[3], 2 * -1.1 - (0.3 - 1.1), 1e-12);
 }
 
-TEST_F(QSDecompositionTest, CosineSineModeReproducesRandomUnitaries)
+TEST_F(QSDecompositionTest, BothModesReproduceRandomUnitaries)
 {
     // Qubit q of the circuit is bit q of QCircuit::matrix(); the working list
     // (reversed unless little_endian) carries bit k of the input's index on its
     // k-th qubit.
     const std::vector<Qubits> lists = {{0, 1, 2}, {4, 0, 2}, {1, 3, 0, 2}, {0, 1, 2, 3, 4}, {5, 2, 0, 4, 1, 3}};
-    for (const auto& qubits : lists) {
-        const MatrixXcd u = unitary(Eigen::Index{1} << qubits.size());
-        for (const bool little_endian : {true, false}) {
-            QSDecomposition qsd;
-            const auto circuit = qsd.synthesize_qcircuit(u, qubits, CSD, little_endian);
-            Qubits working = qubits;
-            if (!little_endian)
-                std::reverse(working.begin(), working.end());
-            const size_t span = span_of(qubits);
-            EXPECT_TRUE(matrices_near_up_to_phase(circuit_unitary(circuit, span), embed(u, working, span), 1e-8))
-                << ::testing::PrintToString(qubits) << " little_endian " << little_endian;
-            for (const auto& gate : circuit.gate_operations(false))
-                ASSERT_LE(gate.qubits_num(), 2u);
+    for (const DecompositionMode mode : {QSD, CSD}) {
+        for (const auto& qubits : lists) {
+            const MatrixXcd u = unitary(Eigen::Index{1} << qubits.size());
+            for (const bool little_endian : {true, false}) {
+                QSDecomposition qsd;
+                const auto circuit = qsd.synthesize_qcircuit(u, qubits, mode, little_endian);
+                EXPECT_EQ(qsd.m_mode, mode);
+                EXPECT_EQ(qsd.m_little_endian, little_endian);
+                Qubits working = qubits;
+                if (!little_endian)
+                    std::reverse(working.begin(), working.end());
+                const size_t span = span_of(qubits);
+                EXPECT_TRUE(matrices_near_up_to_phase(circuit_unitary(circuit, span), embed(u, working, span), 1e-8))
+                    << "mode " << mode << " on " << ::testing::PrintToString(qubits) << ", little_endian "
+                    << little_endian;
+                for (const auto& gate : circuit.gate_operations(false))
+                    ASSERT_LE(gate.qubits_num(), 2u) << describe(gate);
+            }
         }
+    }
+}
+
+TEST_F(QSDecompositionTest, BothModesReproduceStructuredUnitaries)
+{
+    // Degenerate cosines and sines, zero blocks and exact ties: the paths a
+    // random unitary never takes.
+    const auto kron = [](const MatrixXcd& a, const MatrixXcd& b) {
+        MatrixXcd k(a.rows() * b.rows(), a.cols() * b.cols());
+        for (Eigen::Index i = 0; i < a.rows(); ++i)
+            for (Eigen::Index j = 0; j < a.cols(); ++j)
+                k.block(i * b.rows(), j * b.cols(), b.rows(), b.cols()) = a(i, j) * b;
+        return k;
+    };
+    MatrixXcd hadamard(2, 2);
+    hadamard << 1, 1, 1, -1;
+    hadamard *= std::sqrt(0.5);
+    MatrixXcd ccx = MatrixXcd::Identity(8, 8); // X on bit 2 where bits 0 and 1 are set: rows 3 and 7
+    ccx(3, 3) = ccx(7, 7) = 0;
+    ccx(3, 7) = ccx(7, 3) = 1;
+    MatrixXcd shift = MatrixXcd::Zero(16, 16); // |j> -> |j + 1 mod 16>
+    for (Eigen::Index j = 0; j < 16; ++j)
+        shift((j + 1) % 16, j) = 1;
+    MatrixXcd fourier(16, 16);
+    for (Eigen::Index r = 0; r < 16; ++r)
+        for (Eigen::Index c = 0; c < 16; ++c)
+            fourier(r, c) = std::polar(0.25, 2 * pi * static_cast<double>(r * c) / 16);
+    Eigen::VectorXcd phases(8);
+    for (Eigen::Index j = 0; j < 8; ++j)
+        phases[j] = std::polar(1.0, 0.4 * static_cast<double>(j * j));
+    const std::vector<std::pair<const char*, MatrixXcd>> cases = {
+        {"controlled-controlled X", ccx},
+        {"H on three qubits", kron(hadamard, kron(hadamard, hadamard))},
+        {"product of random one-qubit unitaries", kron(unitary(2), kron(unitary(2), kron(unitary(2), unitary(2))))},
+        {"cyclic shift", shift},
+        {"Fourier transform", fourier},
+        {"diagonal phases", MatrixXcd(phases.asDiagonal())},
+        {"random unitary times H on two qubits", unitary(8) * kron(hadamard * hadamard, kron(hadamard, hadamard))},
+    };
+    for (const auto& [name, u] : cases) {
+        Qubits qubits;
+        for (Eigen::Index q = 1; q < u.rows(); q *= 2)
+            qubits.push_back(qubits.size());
+        for (const DecompositionMode mode : {QSD, CSD}) {
+            QSDecomposition qsd;
+            const auto circuit = qsd.synthesize_qcircuit(u, qubits, mode, true);
+            EXPECT_TRUE(matrices_near_up_to_phase(circuit_unitary(circuit, qubits.size()), u, 1e-8))
+                << name << " in mode " << mode;
+        }
+    }
+}
+
+TEST_F(QSDecompositionTest, DefaultFormUsesTheSharedTwoQubitDecomposer)
+{
+    const QSDecomposition qsd;
+    EXPECT_EQ(qsd.m_mode, QSD);
+    EXPECT_FALSE(qsd.m_little_endian);
+    EXPECT_EQ(qsd.m_two_qubit_decomposer, &TwoQubitBasisDecomposer::getInstance());
+}
+
+TEST_F(QSDecompositionTest, TwoQubitsGoToTheTwoQubitDecomposerInBothModes)
+{
+    const MatrixXcd u = unitary(4);
+    for (const DecompositionMode mode : {QSD, CSD}) {
+        QSDecomposition qsd{mode, true, nullptr}; // a cleared pointer means the shared decomposer
+        const auto circuit = qsd.synthesize_qcircuit(u, {5, 2}, mode, true);
+        ASSERT_EQ(pieces(circuit).size(), 1u);
+        size_t cz = 0;
+        for (const auto& gate : circuit.gate_operations(false)) {
+            EXPECT_TRUE(gate.gate_type() == CZ || gate.gate_type() == U4) << describe(gate);
+            cz += gate.gate_type() == CZ ? 1 : 0;
+        }
+        EXPECT_LE(cz, 3u);
+        EXPECT_TRUE(matrices_near_up_to_phase(circuit_unitary(circuit, 6), embed(u, {5, 2}, 6), 1e-8));
     }
 }
 
@@ -183,15 +263,18 @@ TEST_F(QSDecompositionTest, CosineSineModeOnThreeQubitsHasSevenPiecesInOrder)
 
 TEST_F(QSDecompositionTest, BlockDiagonalSkipsTheCosineSineStep)
 {
+    // The CSD's RY multiplexer would act on the most significant qubit, 2.
     MatrixXcd u = MatrixXcd::Zero(8, 8);
     u.topLeftCorner(4, 4) = unitary(4);
     u.bottomRightCorner(4, 4) = unitary(4);
     u(5, 1) = 5e-9; // below the bound, so still block diagonal
-    QSDecomposition qsd;
-    const auto circuit = qsd.synthesize_qcircuit(u, {0, 1, 2}, CSD, true);
-    EXPECT_EQ(ry_count_on(circuit, 2), 0u);
-    EXPECT_GT(ry_count_on(circuit, 1), 0u);
-    EXPECT_TRUE(matrices_near_up_to_phase(circuit.matrix(), u, 1e-7));
+    for (const DecompositionMode mode : {QSD, CSD}) {
+        QSDecomposition qsd;
+        const auto circuit = qsd.synthesize_qcircuit(u, {0, 1, 2}, mode, true);
+        EXPECT_EQ(ry_count_on(circuit, 2), 0u) << mode;
+        EXPECT_EQ(pieces(circuit).size(), 3u) << mode; // the demultiplexing itself
+        EXPECT_TRUE(matrices_near_up_to_phase(circuit.matrix(), u, 1e-7)) << mode;
+    }
 }
 
 TEST_F(QSDecompositionTest, ShannonDemultiplexingOfTwoBlocks)
