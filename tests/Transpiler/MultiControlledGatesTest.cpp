@@ -111,31 +111,42 @@ TEST(SynthMcxDirty, ShapesByControlCount)
     EXPECT_EQ(synth_mcx_n_dirty_i15(6, {0, 1, 2, 3, 4, 5}, {6, 7, 8, 9}, 10).operations().size(), 48u + 20u * 3u);
 }
 
+struct DirtyAncillaCase {
+    Qubits controls;
+    Qubits ancillas;
+    size_t target;
+};
+
+/// Equality of the whole unitary over controls, ancillas and target with the
+/// controlled X times the identity on the ancillas: it holds for every state
+/// the ancillas may be in.
+void expect_controlled_x_with_ancillas_restored(const DirtyAncillaCase& c)
+{
+    const auto gates = synth_mcx_n_dirty_i15(static_cast<int>(c.controls.size()), c.controls, c.ancillas, c.target)
+                           .gate_operations(false);
+    const size_t span = span_of(gates);
+    EXPECT_TRUE(
+        matrices_near(circuit_unitary(gates, span), controlled_on(pauli_x(), c.controls, c.target, span), 1e-11))
+        << c.controls.size() << " controls";
+}
+
 TEST(SynthMcxDirty, IsTheMultiControlledXWithAncillasRestored)
 {
-    // Equality of the whole unitary over controls, ancillas and target with
-    // the controlled X times the identity on the ancillas holds for every state
-    // the ancillas may be in. Qubits are interleaved to catch a role mix-up.
-    struct Case {
-        Qubits controls;
-        Qubits ancillas;
-        size_t target;
-    };
-    const std::vector<Case> cases = {
+    // Qubits are interleaved to catch a role mix-up.
+    const std::vector<DirtyAncillaCase> cases = {
         {{0, 2}, {}, 1},
         {{3, 0, 2}, {}, 1},
         {{0, 2, 4, 6}, {1, 3}, 5},
         {{7, 0, 5, 2, 4}, {1, 6, 3}, 8},
-        {{0, 1, 2, 3, 4, 5}, {9, 6, 7, 8}, 10},
     };
-    for (const auto& c : cases) {
-        const auto gates = synth_mcx_n_dirty_i15(static_cast<int>(c.controls.size()), c.controls, c.ancillas, c.target)
-                               .gate_operations(false);
-        const size_t span = span_of(gates);
-        EXPECT_TRUE(
-            matrices_near(circuit_unitary(gates, span), controlled_on(pauli_x(), c.controls, c.target, span), 1e-11))
-            << c.controls.size() << " controls";
-    }
+    for (const auto& c : cases)
+        expect_controlled_x_with_ancillas_restored(c);
+}
+
+TEST(SynthMcxDirty, SixControlsRestoreFourAncillas)
+{
+    // Eleven qubits: the longest chain of the table, on its own for its cost.
+    expect_controlled_x_with_ancillas_restored({{0, 1, 2, 3, 4, 5}, {9, 6, 7, 8}, 10});
 }
 
 TEST(SynthMcxDirty, RefusesBadQubitLists)

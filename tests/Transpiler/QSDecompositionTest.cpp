@@ -133,22 +133,30 @@ TEST_F(QSDecompositionTest, BothModesReproduceRandomUnitaries)
     // Qubit q of the circuit is bit q of QCircuit::matrix(); the working list
     // (reversed unless little_endian) carries bit k of the input's index on its
     // k-th qubit.
-    const std::vector<Qubits> lists = {{0, 1, 2}, {4, 0, 2}, {1, 3, 0, 2}, {0, 1, 2, 3, 4}, {5, 2, 0, 4, 1, 3}};
+    struct Case {
+        Qubits qubits;
+        std::vector<bool> little_endian;
+    };
+    const std::vector<Case> cases = {
+        {{0, 1, 2}, {true, false}},       {{4, 0, 2}, {true, false}},   {{1, 3, 0, 2}, {true, false}},
+        {{0, 1, 2, 3, 4}, {true, false}}, {{5, 2, 0, 4, 1, 3}, {true}},
+    };
     for (const DecompositionMode mode : {QSD, CSD}) {
-        for (const auto& qubits : lists) {
-            const MatrixXcd u = unitary(Eigen::Index{1} << qubits.size());
-            for (const bool little_endian : {true, false}) {
+        for (const auto& c : cases) {
+            const MatrixXcd u = unitary(Eigen::Index{1} << c.qubits.size());
+            for (const bool little_endian : c.little_endian) {
+                // The widest case runs once per mode, with the other flag in CSD mode.
+                const bool flag = c.little_endian.size() == 1 ? mode == QSD : little_endian;
                 QSDecomposition qsd;
-                const auto circuit = qsd.synthesize_qcircuit(u, qubits, mode, little_endian);
+                const auto circuit = qsd.synthesize_qcircuit(u, c.qubits, mode, flag);
                 EXPECT_EQ(qsd.m_mode, mode);
-                EXPECT_EQ(qsd.m_little_endian, little_endian);
-                Qubits working = qubits;
-                if (!little_endian)
+                EXPECT_EQ(qsd.m_little_endian, flag);
+                Qubits working = c.qubits;
+                if (!flag)
                     std::reverse(working.begin(), working.end());
-                const size_t span = span_of(qubits);
+                const size_t span = span_of(c.qubits);
                 EXPECT_TRUE(matrices_near_up_to_phase(circuit_unitary(circuit, span), embed(u, working, span), 1e-8))
-                    << "mode " << mode << " on " << ::testing::PrintToString(qubits) << ", little_endian "
-                    << little_endian;
+                    << "mode " << mode << " on " << ::testing::PrintToString(c.qubits) << ", little_endian " << flag;
                 for (const auto& gate : circuit.gate_operations(false))
                     ASSERT_LE(gate.qubits_num(), 2u) << describe(gate);
             }

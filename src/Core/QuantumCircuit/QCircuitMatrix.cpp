@@ -20,25 +20,20 @@ using cd = std::complex<double>;
 // team costs more than it saves.
 constexpr double parallel_work_threshold = 1 << 20;
 
-/// One non-zero entry of a gate matrix row: the local column and the value.
-struct RowEntry {
-    size_t column;
-    cd value;
-};
-
 /// One gate ready to be applied to a column: its qubits in ascending order,
 /// the index offset of each local basis state (bit i of the local index on the
-/// i-th smallest qubit) and its matrix in that local basis, both densely (row
-/// by row) and as the non-zero entries of each row, row r holding
-/// entries[row_starts[r] .. row_starts[r + 1]). Most gates are permutations
-/// or diagonals with phases, so the sparse rows skip most products.
+/// i-th smallest qubit) and its matrix in that local basis. A matrix with one
+/// non-zero entry per row (a diagonal or a permutation with phases: CNOT, CZ,
+/// T, RZ, SWAP, ...) is kept as that entry's column and value per row; any
+/// other densely, row by row.
 struct GatePlan {
     std::vector<size_t> sorted_qubits;
     std::vector<size_t> offsets;
-    std::vector<cd> rows;
-    std::vector<RowEntry> entries;
-    std::vector<size_t> row_starts;
     size_t local_dim = 1;
+    bool one_entry_per_row = true;
+    std::vector<size_t> source;
+    std::vector<cd> factor;
+    std::vector<cd> dense;
 };
 
 GatePlan plan_gate(const QGate& gate)
@@ -46,26 +41,33 @@ GatePlan plan_gate(const QGate& gate)
     GatePlan plan;
     plan.sorted_qubits = gate.qubits();
     std::sort(plan.sorted_qubits.begin(), plan.sorted_qubits.end());
-    plan.local_dim = size_t{1} << plan.sorted_qubits.size();
-    plan.offsets.resize(plan.local_dim);
-    for (size_t local = 0; local < plan.local_dim; ++local) {
+    const size_t L = size_t{1} << plan.sorted_qubits.size();
+    plan.local_dim = L;
+    plan.offsets.resize(L);
+    for (size_t local = 0; local < L; ++local) {
         size_t offset = 0;
         for (size_t i = 0; i < plan.sorted_qubits.size(); ++i)
             if ((local >> i) & 1U)
                 offset |= size_t{1} << plan.sorted_qubits[i];
         plan.offsets[local] = offset;
     }
+
     const Eigen::MatrixXcd m = gate.matrix(true);
-    plan.rows.resize(plan.local_dim * plan.local_dim);
-    plan.row_starts.push_back(0);
-    for (size_t r = 0; r < plan.local_dim; ++r) {
-        for (size_t c = 0; c < plan.local_dim; ++c) {
+    plan.dense.resize(L * L);
+    plan.source.assign(L, 0);
+    plan.factor.assign(L, cd(0));
+    for (size_t r = 0; r < L; ++r) {
+        size_t non_zero = 0;
+        for (size_t c = 0; c < L; ++c) {
             const cd value = m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c));
-            plan.rows[r * plan.local_dim + c] = value;
-            if (value != cd(0))
-                plan.entries.push_back({c, value});
+            plan.dense[r * L + c] = value;
+            if (value == cd(0))
+                continue;
+            ++non_zero;
+            plan.source[r] = c;
+            plan.factor[r] = value;
         }
-        plan.row_starts.push_back(plan.entries.size());
+        plan.one_entry_per_row = plan.one_entry_per_row && non_zero <= 1;
     }
     return plan;
 }
@@ -76,52 +78,79 @@ inline cd multiply(cd a, cd b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-/// column = G * column for a gate on one qubit: pairs of entries 2^q apart.
-void apply_one_qubit(const GatePlan& plan, cd* column, size_t dim)
+/// Calls visit(base) for the first index of every group of local_dim entries
+/// the gate mixes: base has a 0 bit at every gate qubit.
+template <typename Visit> void for_each_group(const GatePlan& plan, size_t dim, Visit&& visit)
 {
-    const size_t step = size_t{1} << plan.sorted_qubits[0];
-    const cd g00 = plan.rows[0], g01 = plan.rows[1], g10 = plan.rows[2], g11 = plan.rows[3];
-    if (g01 == cd(0) && g10 == cd(0)) {
-        for (size_t block = 0; block < dim; block += 2 * step)
-            for (size_t i = block; i < block + step; ++i) {
-                column[i] = multiply(g00, column[i]);
-                column[i + step] = multiply(g11, column[i + step]);
-            }
+    const auto& q = plan.sorted_qubits;
+    if (q.size() == 1) {
+        const size_t s0 = size_t{1} << q[0];
+        for (size_t block = 0; block < dim; block += 2 * s0)
+            for (size_t base = block; base < block + s0; ++base)
+                visit(base);
         return;
     }
-    for (size_t block = 0; block < dim; block += 2 * step) {
-        cd* low = column + block;
-        cd* high = low + step;
-        for (size_t i = 0; i < step; ++i) {
-            const cd a = low[i], b = high[i];
-            low[i] = multiply(g00, a) + multiply(g01, b);
-            high[i] = multiply(g10, a) + multiply(g11, b);
-        }
+    if (q.size() == 2) {
+        const size_t s0 = size_t{1} << q[0], s1 = size_t{1} << q[1];
+        for (size_t high = 0; high < dim; high += 2 * s1)
+            for (size_t block = high; block < high + s1; block += 2 * s0)
+                for (size_t base = block; base < block + s0; ++base)
+                    visit(base);
+        return;
+    }
+    for (size_t group = 0; group < dim / plan.local_dim; ++group) {
+        size_t base = group;
+        for (const size_t qubit : q)
+            base = ((base >> qubit) << (qubit + 1)) | (base & ((size_t{1} << qubit) - 1));
+        visit(base);
     }
 }
 
-/// column = G * column for the gate of `plan`; `scratch` holds local_dim entries.
+/// column = G * column for a dense gate on one qubit: pairs of entries 2^q apart.
+void apply_dense_one_qubit(const GatePlan& plan, cd* column, size_t dim)
+{
+    const size_t step = plan.offsets[1];
+    const cd g00 = plan.dense[0], g01 = plan.dense[1], g10 = plan.dense[2], g11 = plan.dense[3];
+    for_each_group(plan, dim, [&](size_t base) {
+        const cd a = column[base], b = column[base + step];
+        column[base] = multiply(g00, a) + multiply(g01, b);
+        column[base + step] = multiply(g10, a) + multiply(g11, b);
+    });
+}
+
+/// column = G * column; `scratch` holds local_dim entries.
 void apply_to_column(const GatePlan& plan, cd* column, size_t dim, cd* scratch)
 {
-    if (plan.local_dim == 2) {
-        apply_one_qubit(plan, column, dim);
+    const size_t L = plan.local_dim;
+    const size_t* offsets = plan.offsets.data();
+    const auto gather = [&](size_t base) {
+        for (size_t l = 0; l < L; ++l)
+            scratch[l] = column[base + offsets[l]];
+    };
+    if (plan.one_entry_per_row) {
+        const size_t* source = plan.source.data();
+        const cd* factor = plan.factor.data();
+        for_each_group(plan, dim, [&](size_t base) {
+            gather(base);
+            for (size_t l = 0; l < L; ++l)
+                column[base + offsets[l]] = multiply(factor[l], scratch[source[l]]);
+        });
         return;
     }
-    const size_t groups = dim / plan.local_dim;
-    for (size_t group = 0; group < groups; ++group) {
-        // The group's first index: its number with a 0 bit put in at every gate qubit.
-        size_t base = group;
-        for (const size_t q : plan.sorted_qubits)
-            base = ((base >> q) << (q + 1)) | (base & ((size_t{1} << q) - 1));
-        for (size_t l = 0; l < plan.local_dim; ++l)
-            scratch[l] = column[base | plan.offsets[l]];
-        for (size_t l = 0; l < plan.local_dim; ++l) {
-            cd sum = 0;
-            for (size_t e = plan.row_starts[l]; e < plan.row_starts[l + 1]; ++e)
-                sum += multiply(plan.entries[e].value, scratch[plan.entries[e].column]);
-            column[base | plan.offsets[l]] = sum;
-        }
+    if (L == 2) {
+        apply_dense_one_qubit(plan, column, dim);
+        return;
     }
+    const cd* dense = plan.dense.data();
+    for_each_group(plan, dim, [&](size_t base) {
+        gather(base);
+        for (size_t l = 0; l < L; ++l) {
+            cd sum = 0;
+            for (size_t m = 0; m < L; ++m)
+                sum += multiply(dense[l * L + m], scratch[m]);
+            column[base + offsets[l]] = sum;
+        }
+    });
 }
 
 } // namespace
