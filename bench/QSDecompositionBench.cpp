@@ -11,12 +11,13 @@
 // multi-controlled X with dirty ancillas and of a multi-controlled RY against
 // their control count; the floor is the same number of gates made by the gate
 // factory and appended to a circuit ("floor_us", "ratio").
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "SecondsPerCall.h"
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Transpiler/MultiControlledGates.h"
@@ -29,21 +30,6 @@ namespace {
 using Eigen::MatrixXcd;
 using Zorvex3::QCircuit;
 using Zorvex3::QGate;
-
-/// Seconds per call of `work`, over enough calls to last about 50 ms.
-template <typename Work> double seconds_per_call(Work&& work)
-{
-    using clock = std::chrono::steady_clock;
-    long calls = 0;
-    const auto start = clock::now();
-    double elapsed = 0;
-    do {
-        benchmark::DoNotOptimize(work());
-        ++calls;
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.05);
-    return elapsed / static_cast<double>(calls);
-}
 
 /// A Haar-random unitary from the framework's shared engine, seeded so that
 /// every run times the same matrices.
