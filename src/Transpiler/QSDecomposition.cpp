@@ -82,8 +82,7 @@ void require_equal_blocks(const std::vector<MatrixXcd>& blocks, Index min_side, 
     if (blocks.empty())
         throw std::invalid_argument(fmt::format("{}: no block to demultiplex", step));
     for (const auto& block : blocks)
-        if (block.rows() != blocks.front().rows() || block.cols() != block.rows() || block.rows() < min_side ||
-            block.rows() % 2 != 0)
+        if (block.rows() != blocks.front().rows() || block.cols() != block.rows() || block.rows() < min_side)
             throw std::invalid_argument(
                 fmt::format("{}: blocks must be square, equal and at least {}x{}", step, min_side, min_side));
 }
@@ -274,6 +273,13 @@ QCircuit QSDecomposition::_cs_demultiplex(const std::vector<Eigen::MatrixXcd>& b
                                           const std::vector<size_t>& qubits)
 {
     require_equal_blocks(blocks, 4, "_cs_demultiplex");
+    const auto side = static_cast<size_t>(blocks.front().rows());
+    const bool powers_of_two = (blocks.size() & (blocks.size() - 1)) == 0 && (side & (side - 1)) == 0;
+    const auto h = static_cast<size_t>(floor_log2(static_cast<Index>(2 * blocks.size())));
+    if (!powers_of_two ||
+        floor_log2(blocks.front().rows()) + static_cast<int>(h) - 1 != static_cast<int>(qubits.size()))
+        throw std::invalid_argument(fmt::format("_cs_demultiplex: {} blocks of {}x{} do not act on {} qubits",
+                                                blocks.size(), side, side, qubits.size()));
     std::vector<MatrixXcd> right, left;
     std::vector<double> angles;
     for (const auto& block : blocks) {
@@ -288,15 +294,8 @@ QCircuit QSDecomposition::_cs_demultiplex(const std::vector<Eigen::MatrixXcd>& b
         left.push_back(std::move(L1));
     }
 
-    // The multiplexed RY acts on the highest qubit inside a block; every
-    // other qubit, in list order, is a control.
-    const auto h = static_cast<size_t>(floor_log2(static_cast<Index>(right.size())));
-    const bool count_is_power_of_two = (blocks.size() & (blocks.size() - 1)) == 0;
-    if (!count_is_power_of_two ||
-        floor_log2(blocks.front().rows()) + static_cast<int>(h) - 1 != static_cast<int>(qubits.size()))
-        throw std::invalid_argument(fmt::format("_cs_demultiplex: {} blocks of {}x{} do not act on {} qubits",
-                                                blocks.size(), blocks.front().rows(), blocks.front().rows(),
-                                                qubits.size()));
+    // The multiplexed RY acts on the highest qubit inside a block, the h-th
+    // from the top for 2^h halves; every other qubit, in list order, is a control.
     const size_t target = qubits[qubits.size() - h];
     std::vector<size_t> controls = qubits;
     controls.erase(std::find(controls.begin(), controls.end(), target));

@@ -367,6 +367,24 @@ TEST_F(QSDecompositionTest, CosineSineFactorsAndAngles)
         EXPECT_NEAR(t, pi / 4, 1e-12);
 }
 
+TEST_F(QSDecompositionTest, RecursionStepsRefuseShapesThatDoNotFitTheirQubits)
+{
+    // The steps index qubits by matrix bits; a mismatch would read past the list.
+    QSDecomposition qsd;
+    const MatrixXcd u2 = unitary(2), u4 = unitary(4);
+    EXPECT_THROW(qsd._decompose(unitary(8), {0, 1}), std::invalid_argument);
+    EXPECT_THROW(qsd._decompose(MatrixXcd::Identity(6, 6), {0, 1, 2}), std::invalid_argument);
+    EXPECT_THROW(qsd._qs_demultiplex({u2, u2}, {0, 1, 2}), std::invalid_argument);
+    EXPECT_THROW(qsd._qs_demultiplex({u2, u4}, {0, 1}), std::invalid_argument);
+    EXPECT_THROW(qsd._cs_demultiplex({u4, u4}, {0, 1}), std::invalid_argument);
+    EXPECT_THROW(qsd._cs_demultiplex({u4, u4, u4}, {0, 1, 2, 3}), std::invalid_argument);
+    EXPECT_THROW(qsd._cs_demultiplex({u2, u2}, {0, 1}), std::invalid_argument);
+    MatrixXcd L0, L1, R0, R1;
+    std::vector<double> theta;
+    EXPECT_THROW(qsd._cosine_sine_decomposition(MatrixXcd::Identity(3, 3), L0, L1, theta, R0, R1),
+                 std::invalid_argument);
+}
+
 TEST_F(QSDecompositionTest, UnknownStoredModeIsReported)
 {
     QSDecomposition qsd;
