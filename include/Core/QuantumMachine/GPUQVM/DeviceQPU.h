@@ -16,6 +16,7 @@
 namespace QCuda {
 
 struct device_state;
+struct GateFunctor;
 
 /// A device that may take a slice, with its memory as the platform reports it.
 struct device_status {
@@ -121,6 +122,7 @@ private:
     void synchronize_all();
     void check(int code) const { QCuda::check(*m_platform, code); }
 
+    QCuda::GateFunctor functor_for(const QCuda::device_state& record, const LaunchPlan& plan) const;
     void launch_on(QCuda::device_state& record, const LaunchPlan& plan);
     void run_on_every_device(const LaunchPlan& plan);
 

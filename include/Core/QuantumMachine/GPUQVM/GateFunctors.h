@@ -39,20 +39,38 @@ struct SliceAccess {
     QCUDA_HOST_DEVICE amplitude& operator()(size_t x) const { return state[x]; }
 };
 
-/// Amplitude x of a state spread over several devices, found by walking the
-/// slice list (through peer access on the devices).
+/// Amplitude x of a state spread over several devices, found in the slice list
+/// (through peer access on the devices). The slice of the last amplitude found
+/// is kept: the amplitudes one thread reaches mostly share it.
 struct SliceListAccess {
     const device_data_ptr* head;
+    mutable const device_data_ptr* last = nullptr;
+
     QCUDA_HOST_DEVICE amplitude& operator()(size_t x) const
     {
-        const device_data_ptr* slice = head;
-        while (x >= slice->count) {
-            x -= slice->count;
-            slice = slice->next;
+        // x - offset wraps past count for an x below the slice, too.
+        if (last == nullptr || x - last->offset >= last->count) {
+            last = head;
+            while (x - last->offset >= last->count)
+                last = last->next;
         }
-        return slice->data[x];
+        return last->data[x - last->offset];
     }
 };
+
+/// a * b by the plain formula. The library's product also recovers infinities
+/// and NaNs (C99 Annex G), which costs several times the arithmetic; amplitudes
+/// and gate entries are finite.
+QCUDA_HOST_DEVICE inline amplitude times(const amplitude& a, const amplitude& b)
+{
+    return amplitude(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+/// |a|^2 as re^2 + im^2.
+QCUDA_HOST_DEVICE inline double squared_norm(const amplitude& a)
+{
+    return a.real() * a.real() + a.imag() * a.imag();
+}
 
 /// g with a 0 bit inserted at the position of the one-bit `mask`.
 QCUDA_HOST_DEVICE inline size_t insert_zero(size_t g, size_t mask)
@@ -128,8 +146,8 @@ struct SingleGateFun : BaseGateFun {
         amplitude& a1 = amp(i | first_mask);
         const amplitude v0 = a0;
         const amplitude v1 = a1;
-        a0 = matrix[0] * v0 + matrix[1] * v1;
-        a1 = matrix[2] * v0 + matrix[3] * v1;
+        a0 = times(matrix[0], v0) + times(matrix[1], v1);
+        a1 = times(matrix[2], v0) + times(matrix[3], v1);
     }
 };
 
@@ -195,7 +213,7 @@ struct PFun : SingleGateFun {
     template <typename Access> QCUDA_HOST_DEVICE void apply(size_t i, const Access& amp) const
     {
         amplitude& a1 = amp(i | first_mask);
-        a1 = matrix[3] * a1;
+        a1 = times(matrix[3], a1);
     }
 };
 
@@ -207,8 +225,8 @@ struct RZFun : SingleGateFun {
     {
         amplitude& a0 = amp(i);
         amplitude& a1 = amp(i | first_mask);
-        a0 = matrix[0] * a0;
-        a1 = matrix[3] * a1;
+        a0 = times(matrix[0], a0);
+        a1 = times(matrix[3], a1);
     }
 };
 
@@ -234,7 +252,7 @@ struct DoubleGateFun : BaseGateFun {
         const amplitude v[4] = {*x[0], *x[1], *x[2], *x[3]};
         for (int r = 0; r < 4; ++r) {
             const amplitude* row = matrix + 4 * r;
-            *x[r] = row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3];
+            *x[r] = times(row[0], v[0]) + times(row[1], v[1]) + times(row[2], v[2]) + times(row[3], v[3]);
         }
     }
 };
@@ -265,7 +283,7 @@ struct CPFun : DoubleGateFun {
     template <typename Access> QCUDA_HOST_DEVICE void apply(size_t i, const Access& amp) const
     {
         amplitude& d = amp(i | first_mask | second_mask);
-        d = matrix[15] * d;
+        d = times(matrix[15], d);
     }
 };
 
@@ -279,8 +297,8 @@ struct CUFun : DoubleGateFun {
         amplitude& d = amp(i | first_mask | second_mask);
         const amplitude old_b = b;
         const amplitude old_d = d;
-        b = matrix[10] * old_b + matrix[11] * old_d;
-        d = matrix[14] * old_b + matrix[15] * old_d;
+        b = times(matrix[10], old_b) + times(matrix[11], old_d);
+        d = times(matrix[14], old_b) + times(matrix[15], old_d);
     }
 };
 
@@ -303,8 +321,8 @@ struct ISWAPFun : DoubleGateFun {
         amplitude& b = amp(i | first_mask);
         amplitude& c = amp(i | second_mask);
         const amplitude old_b = b;
-        b = matrix[9] * c;
-        c = matrix[6] * old_b;
+        b = times(matrix[9], c);
+        c = times(matrix[6], old_b);
     }
 };
 
@@ -316,8 +334,8 @@ struct ISWAPThetaFun : DoubleGateFun {
         amplitude& c = amp(i | second_mask);
         const amplitude old_b = b;
         const amplitude old_c = c;
-        c = matrix[5] * old_c + matrix[6] * old_b;
-        b = matrix[9] * old_c + matrix[10] * old_b;
+        c = times(matrix[5], old_c) + times(matrix[6], old_b);
+        b = times(matrix[9], old_c) + times(matrix[10], old_b);
     }
 };
 
@@ -349,7 +367,7 @@ struct ORACLEFun : DoubleGateFun {
             const amplitude* row = matrix + r * side;
             amplitude sum = 0;
             for (size_t c = 0; c < side; ++c)
-                sum += row[c] * v[c];
+                sum += times(row[c], v[c]);
             amp(i + offsets[r]) = sum;
         }
     }
@@ -367,7 +385,7 @@ struct MeasureFun : SingleGateFun {
     QCUDA_HOST_DEVICE double operator()(size_t j) const
     {
         const size_t i = insert(j);
-        return thrust::norm(state != nullptr ? state[i] : SliceListAccess{slice_list}(i));
+        return squared_norm(state != nullptr ? state[i] : SliceListAccess{slice_list}(i));
     }
 };
 

@@ -192,6 +192,18 @@ void DeviceQPU::bind_functors(device_state& record) const
 
 // ---- launching ------------------------------------------------------------------
 
+GateFunctor DeviceQPU::functor_for(const device_state& record, const LaunchPlan& plan) const
+{
+    // A general gate on one or two targets reads its matrix as the one- and
+    // two-target functors do (bit b of the row on the b-th listed target), so
+    // it runs on their unrolled code.
+    if (plan.type == Zorvex3::ORACLE && plan.count <= 2)
+        return record.functors.at(plan.count == 1 ? Zorvex3::U4 : Zorvex3::RXX);
+    if (plan.controls != nullptr)
+        return GateFunctor{record.coracle};
+    return record.functors.at(plan.type);
+}
+
 void DeviceQPU::exec_gate(GateType type, std::vector<std::complex<double>>& matrix, const std::vector<size_t>& qubits,
                           size_t count, bool dagger)
 {
@@ -238,9 +250,7 @@ void DeviceQPU::run_on_every_device(const LaunchPlan& plan)
 
 void DeviceQPU::launch_on(device_state& record, const LaunchPlan& plan)
 {
-    GateFunctor functor{record.coracle};
-    if (plan.controls == nullptr)
-        functor = record.functors.at(plan.type);
+    GateFunctor functor = functor_for(record, plan);
     QCuda::Stream stream = record.stream.get();
 
     std::visit(

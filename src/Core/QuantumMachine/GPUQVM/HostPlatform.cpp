@@ -33,9 +33,13 @@ template <typename Fun, typename Access> void run_groups(const Fun& fun, const A
         return;
     }
     const auto count = static_cast<std::int64_t>(end - first);
-#pragma omp parallel for schedule(static)
-    for (std::int64_t t = 0; t < count; ++t)
-        run_group(fun, amp, first + static_cast<size_t>(t));
+#pragma omp parallel
+    {
+        const Access own = amp; // a thread's own copy: the slice-list access keeps its last slice
+#pragma omp for schedule(static)
+        for (std::int64_t t = 0; t < count; ++t)
+            run_group(fun, own, first + static_cast<size_t>(t));
+    }
 }
 
 template <typename Fun> void run_launch(const Fun& fun, const GateLaunch& launch)

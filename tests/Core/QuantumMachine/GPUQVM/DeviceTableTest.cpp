@@ -52,6 +52,19 @@ std::string device_of(QStateGPU& engine, size_t n)
     return "device " + std::to_string(engine.device().slices().front().device_id);
 }
 
+/// What one allocation of a 4-qubit state on two devices gives in a fresh
+/// process: the device that holds it, or the error.
+std::string allocate_once()
+{
+    HostDevices devices(two_devices());
+    QStateGPU engine;
+    try {
+        return device_of(engine, 4);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
 /// Removes the test table when a child that died without returning left it behind.
 struct RemoveTableAfterwards {
     ~RemoveTableAfterwards()
@@ -88,43 +101,25 @@ TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
 TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
 {
     RemoveTableAfterwards cleanup;
-    ChildProcess first([](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-        channel.receive(); // hold the device until told
-    });
-    ASSERT_EQ(first.receive(), "device 0");
-
-    ChildProcess second([](ChildProcess::Channel& channel) {
+    const auto hold_until_told = [](ChildProcess::Channel& channel) {
         HostDevices devices(two_devices());
         QStateGPU engine;
         channel.send(device_of(engine, 4));
         channel.receive();
-    });
+    };
+    ChildProcess first(hold_until_told);
+    ASSERT_EQ(first.receive(), "device 0");
+    ChildProcess second(hold_until_told);
     EXPECT_EQ(second.receive(), "device 1");
     EXPECT_EQ(summary(), "free=0 users=2 slots=-1,-1 ready=1 mode=600");
 
-    ChildProcess third([](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        try {
-            engine.init_state(4, {});
-            channel.send("allocated");
-        } catch (const std::runtime_error& error) {
-            channel.send(error.what());
-        }
-    });
+    ChildProcess third([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
     EXPECT_EQ(third.receive(), "can't get a free gpu: every device is taken.");
     EXPECT_TRUE(ChildProcess::succeeded(third.wait()));
 
     first.send("go");
     EXPECT_TRUE(ChildProcess::succeeded(first.wait()));
-    ChildProcess fourth([](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-    });
+    ChildProcess fourth([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
     EXPECT_EQ(fourth.receive(), "device 0");
     EXPECT_TRUE(ChildProcess::succeeded(fourth.wait()));
     second.send("go");
@@ -147,26 +142,13 @@ TEST(DeviceTable, ALockWhoseHolderDiedIsTakenOverAndALockHeldTooLongFailsClearly
     });
     ASSERT_EQ(holder.receive(), "locked");
 
-    ChildProcess blocked([](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        try {
-            engine.init_state(4, {});
-            channel.send("allocated");
-        } catch (const std::runtime_error& error) {
-            channel.send(error.what());
-        }
-    });
+    ChildProcess blocked([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
     EXPECT_EQ(blocked.receive(), "shared memory error:lock timed out");
     EXPECT_TRUE(ChildProcess::succeeded(blocked.wait()));
 
     holder.send("die");
     EXPECT_TRUE(ChildProcess::succeeded(holder.wait()));
-    ChildProcess next([](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-    });
+    ChildProcess next([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
     EXPECT_EQ(next.receive(), "device 1");
     EXPECT_TRUE(ChildProcess::succeeded(next.wait()));
 }
