@@ -3,6 +3,8 @@
 // and spread over four. Each iteration times the floor pass (one in-place pass
 // over as many amplitudes) and then the operation, so "x_floor" compares both
 // under the same machine load.
+#if ZORVEX_GPU_ENGINE
+
 #include <algorithm>
 #include <chrono>
 #include <complex>
@@ -131,3 +133,5 @@ void arguments(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_HostBackEnd)->Apply(arguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
+
+#endif

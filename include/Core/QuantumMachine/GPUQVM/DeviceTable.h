@@ -3,6 +3,7 @@
 // per process, a robust lock with a bounded wait, taking and returning devices,
 // and the cleanup that a fatal signal runs.
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "Core/QuantumMachine/GPUQVM/GpuUsedTable.h"
@@ -42,6 +43,7 @@ public:
 
     private:
         GpuUsedTable& m_table;
+        sigset_t m_previous_mask;
     };
 
     /// Attaches once per process: finds the segment, or creates it (mode 0600),

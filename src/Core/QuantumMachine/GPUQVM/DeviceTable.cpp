@@ -165,7 +165,7 @@ void set_table_key(int key)
 DeviceTable::Guard::Guard(GpuUsedTable& table) : m_table(table)
 {
     const sigset_t held_back = termination_set();
-    pthread_sigmask(SIG_BLOCK, &held_back, nullptr);
+    pthread_sigmask(SIG_BLOCK, &held_back, &m_previous_mask);
     const timespec deadline = realtime_after(TableWaits::get().lock);
     const int result = pthread_mutex_timedlock(&m_table.lock, &deadline);
     if (result == EOWNERDEAD) {
@@ -175,7 +175,7 @@ DeviceTable::Guard::Guard(GpuUsedTable& table) : m_table(table)
         return;
     }
     if (result != 0) {
-        pthread_sigmask(SIG_UNBLOCK, &held_back, nullptr);
+        pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
         fail(result == ETIMEDOUT ? "shared memory error:lock timed out" : "shared memory error:lock");
     }
 }
@@ -183,8 +183,7 @@ DeviceTable::Guard::Guard(GpuUsedTable& table) : m_table(table)
 DeviceTable::Guard::~Guard()
 {
     pthread_mutex_unlock(&m_table.lock);
-    const sigset_t held_back = termination_set();
-    pthread_sigmask(SIG_UNBLOCK, &held_back, nullptr);
+    pthread_sigmask(SIG_SETMASK, &m_previous_mask, nullptr);
 }
 
 // ---- attaching ----------------------------------------------------------------

@@ -34,7 +34,7 @@ TEST(CudaPlatform, WithoutADeviceConstructionThrowsTheRuntimesText)
                 text == "no CUDA-capable device is detected")
         << text;
 #else
-    GTEST_SKIP() << "the CUDA back end was not built: nvcc was not found";
+    GTEST_SKIP() << "the CUDA back end was not built";
 #endif
 }
 
