@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "Core/QuantumMachine/GPUQVM/DeviceQPU.h"
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
 #include "GpuTestSupport.h"
 #include "support/CircuitBuilders.h"
-#include "support/MatrixAssert.h"
-#include "support/StateReference.h"
+#include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 
 namespace {
@@ -23,10 +23,11 @@ namespace {
 using namespace Zorvex3;
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
+using tavrin_test::Amplitudes;
 using tavrin_test::apply_as_driver;
-using tavrin_test::apply_reference;
-using tavrin_test::as_eigen;
+using tavrin_test::apply_gate_reference;
 using tavrin_test::describe;
+using tavrin_test::max_distance;
 using tavrin_test::random_state;
 using tavrin_test::thrown_text;
 
@@ -75,14 +76,18 @@ const std::vector<KindCase> kTwoTargetKinds = {
     {RZX, {0.75}}, {ISWAP, {}}, {SQISWAP, {}}, {SWAP, {}},
 };
 
-/// The state after `gate` through the engine, next to the reference.
-void expect_gate_matches(QStateGPU& engine, const QGate& gate, const std::vector<std::complex<double>>& start)
+/// The state after `gate` through the engine, next to the reference and to the CPU engine.
+void expect_gate_matches(QStateGPU& engine, const QGate& gate, const Amplitudes& start)
 {
     SCOPED_TRACE(describe(gate));
     engine.init_state(kQubits, start);
     apply_as_driver(engine, gate);
-    EXPECT_TRUE(
-        tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), apply_reference(as_eigen(start), gate), 1e-12));
+    QStateCPU<double> cpu;
+    cpu.init_state(kQubits, start);
+    apply_as_driver(cpu, gate);
+    const Amplitudes gpu = engine.get_state_vector();
+    EXPECT_LE(max_distance(gpu, apply_gate_reference(start, gate)), 1e-12);
+    EXPECT_LE(max_distance(gpu, cpu.get_state_vector()), 1e-12);
 }
 
 /// The gate with each control list and dagger flag.
@@ -167,8 +172,7 @@ TEST(DeviceQPUGates, ApplyGateTakesTheSmallerTargetAsBitZeroAndSortsTheList)
             else
                 engine.apply_control_gate(qubits, c.controls, matrix, false);
             EXPECT_TRUE(std::is_sorted(qubits.begin(), qubits.end()));
-            EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()),
-                                                   apply_reference(as_eigen(start), c.reference), 1e-12));
+            EXPECT_LE(max_distance(engine.get_state_vector(), apply_gate_reference(start, c.reference)), 1e-12);
         }
     }
 }
@@ -195,13 +199,13 @@ TEST(DeviceQPUGates, NamedKindsOfFixedActionIgnoreOrReadTheDaggerAsTheirOwn)
         engine.init_state(2, {r, r, 0, 0});
         auto matrix = ignored;
         engine.apply_single_gate(0, matrix, c.dagger, c.kind);
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(c.expected), 1e-15));
+        EXPECT_LE(max_distance(engine.get_state_vector(), c.expected), 1e-15);
     }
     // ISWAP daggered multiplies both exchanged amplitudes by -i.
     engine.init_state(2, {0, 1, 0, 0});
     std::vector<std::complex<double>> iswap = {1, 0, 0, 0, 0, 0, i, 0, 0, i, 0, 0, 0, 0, 0, 1};
     engine.apply_double_gate(0, 1, iswap, true, ISWAP);
-    EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen({0, 0, -i, 0}), 1e-15));
+    EXPECT_LE(max_distance(engine.get_state_vector(), Amplitudes{0, 0, -i, 0}), 1e-15);
 }
 
 TEST(DeviceQPUGates, RefusedGatesLeaveTheStateAsItWas)
@@ -248,7 +252,7 @@ TEST(DeviceQPUGates, RefusedGatesLeaveTheStateAsItWas)
         SCOPED_TRACE(c.what);
         engine.init_state(7, start);
         EXPECT_EQ(thrown_text<std::runtime_error>(c.action), c.message);
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(start), 0));
+        EXPECT_EQ(engine.get_state_vector(), start);
     }
 }
 

@@ -11,15 +11,15 @@
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
 #include "GpuTestSupport.h"
 #include "Utils/RandomEngine.h"
-#include "support/MatrixAssert.h"
-#include "support/StateReference.h"
+#include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 
 namespace {
 
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
-using tavrin_test::as_eigen;
+using tavrin_test::Amplitudes;
+using tavrin_test::max_distance;
 using tavrin_test::random_state;
 using tavrin_test::thrown_text;
 
@@ -61,12 +61,16 @@ TEST_F(DeviceQPUMeasure, CollapsesOntoTheOutcomeAndRenormalises)
             engine.init_state(5, start);
             const bool outcome = engine.apply_measure(q);
             // Independent truth: keep the amplitudes with bit q equal to the outcome, scale to norm 1.
-            Eigen::VectorXcd expected = as_eigen(start);
-            for (Eigen::Index j = 0; j < expected.size(); ++j)
-                if (((static_cast<size_t>(j) >> q) & 1) != static_cast<size_t>(outcome))
-                    expected(j) = 0;
-            expected /= expected.norm();
-            EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), expected, 1e-12));
+            Amplitudes expected = start;
+            double kept = 0;
+            for (size_t j = 0; j < expected.size(); ++j) {
+                if (((j >> q) & 1) != static_cast<size_t>(outcome))
+                    expected[j] = 0;
+                kept += std::norm(expected[j]);
+            }
+            for (auto& a : expected)
+                a /= std::sqrt(kept);
+            EXPECT_LE(max_distance(engine.get_state_vector(), expected), 1e-12);
         }
     }
 }
@@ -104,7 +108,7 @@ TEST_F(DeviceQPUMeasure, ResetLeavesTheQubitAtZero)
         std::vector<std::complex<double>> expected(32, 0);
         expected[16] = 0.6;
         expected[19] = {0, 0.8};
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(expected), 1e-15));
+        EXPECT_LE(max_distance(engine.get_state_vector(), expected), 1e-15);
     }
 }
 

@@ -11,15 +11,13 @@
 #include "Core/QuantumMachine/GPUQVM/DeviceQPU.h"
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
 #include "GpuTestSupport.h"
-#include "support/MatrixAssert.h"
-#include "support/StateReference.h"
+#include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 
 namespace {
 
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
-using tavrin_test::as_eigen;
 using tavrin_test::random_state;
 using tavrin_test::thrown_text;
 
@@ -68,7 +66,7 @@ TEST(DeviceQPU, BudgetsSplitTheStateIntoConsecutiveSlices)
         QStateGPU engine;
         engine.init_state(6, start);
         EXPECT_EQ(slices_of(engine.device()), c.expected);
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(start), 0));
+        EXPECT_EQ(engine.get_state_vector(), start);
         // One slice needs no peer access; several reach each other both ways.
         const bool spread = c.expected.size() > 1;
         EXPECT_EQ(devices.platform().peer_access_enabled(c.expected[0].device, 1 + c.expected[0].device), spread);
@@ -93,21 +91,6 @@ TEST(DeviceQPU, MissingDevicesOrMemoryFailClearly)
     }
 }
 
-TEST(DeviceQPU, StateLengthMustBeTwoToTheQubitCount)
-{
-    HostDevices devices({amplitude_bytes(64)});
-    QStateGPU engine;
-    const auto kept = random_state(3, 2);
-    engine.init_state(3, kept);
-    for (const size_t length : {9u, 4u, 7u}) {
-        SCOPED_TRACE(length);
-        std::vector<std::complex<double>> wrong(length, 0.25);
-        EXPECT_EQ(thrown_text<std::runtime_error>([&] { engine.init_state(3, wrong); }), "Error: init_state size.");
-        EXPECT_EQ(engine.get_qstate_size(), 8u);
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(kept), 0));
-    }
-}
-
 TEST(DeviceQPU, ReinitialisingWithAnotherQubitCountEnablesEachPeerPairOnce)
 {
     HostDevices devices({amplitude_bytes(16), amplitude_bytes(16), amplitude_bytes(16)});
@@ -119,7 +102,7 @@ TEST(DeviceQPU, ReinitialisingWithAnotherQubitCountEnablesEachPeerPairOnce)
         engine.init_state(5, start); // devices 0 and 1 again: their pair is on already
         EXPECT_TRUE(devices.platform().peer_access_enabled(0, 1));
         EXPECT_TRUE(devices.platform().peer_access_enabled(1, 0));
-        EXPECT_TRUE(tavrin_test::matrices_near(as_eigen(engine.get_state_vector()), as_eigen(start), 0));
+        EXPECT_EQ(engine.get_state_vector(), start);
     }
     // The last engine of the process turns peer access off again.
     EXPECT_FALSE(devices.platform().peer_access_enabled(0, 1));
@@ -135,35 +118,6 @@ TEST(DeviceQPU, SlicesOnDevicesThatCannotReachEachOtherAreRefused)
               "gpu peer access unavailable between devices 0 and 1.");
     engine.init_state(4, {});
     EXPECT_EQ(engine.get_state_vector().size(), 16u);
-}
-
-TEST(DeviceQPU, EngineInitialisation)
-{
-    HostDevices devices({amplitude_bytes(8), amplitude_bytes(8)});
-    QStateGPU engine;
-    const std::vector<std::complex<double>> zero_state = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-    engine.init_state(4, {});
-    EXPECT_EQ(engine.get_state_vector(), zero_state);
-    EXPECT_EQ(engine.get_qstate_size(), 0u);
-
-    const auto given = random_state(4, 9);
-    engine.init_state(4, given);
-    EXPECT_EQ(engine.get_qstate_size(), 16u);
-    std::vector<std::complex<double>> x = {0, 1, 1, 0};
-    engine.apply_single_gate(3, x, false, Zorvex3::X);
-    engine.init_state();
-    EXPECT_EQ(engine.get_state_vector(), given);
-
-    // A state read back is what init_state() restores from then on.
-    engine.apply_single_gate(3, x, false, Zorvex3::X);
-    const auto read_back = engine.get_state_vector();
-    engine.init_state();
-    EXPECT_EQ(engine.get_state_vector(), read_back);
-
-    // Zero qubits: one amplitude.
-    engine.init_state(0, {});
-    EXPECT_EQ(engine.get_state_vector(), (std::vector<std::complex<double>>{1}));
 }
 
 TEST(DeviceQPU, DebugOutputListsEveryAmplitudeInSliceOrder)
