@@ -123,7 +123,8 @@ private:
     void check(int code) const { QCuda::check(*m_platform, code); }
 
     QCuda::GateFunctor functor_for(const QCuda::device_state& record, const LaunchPlan& plan) const;
-    void launch_on(QCuda::device_state& record, const LaunchPlan& plan);
+    QCuda::GateFunctor prepare_on(QCuda::device_state& record, const LaunchPlan& plan);
+    QCuda::GateKernel kernel_on(size_t index, const QCuda::GateFunctor& functor, const LaunchPlan& plan) const;
     void run_on_every_device(const LaunchPlan& plan);
 
     std::shared_ptr<QCuda::Platform> m_platform;

@@ -41,20 +41,30 @@ struct SliceAccess {
 
 /// Amplitude x of a state spread over several devices, found in the slice list
 /// (through peer access on the devices). The slice of the last amplitude found
-/// is kept: the amplitudes one thread reaches mostly share it.
+/// is kept in the accessor: the amplitudes one thread reaches mostly share it.
 struct SliceListAccess {
     const device_data_ptr* head;
-    mutable const device_data_ptr* last = nullptr;
+    mutable size_t first = 0;
+    mutable size_t count = 0; ///< 0 until a slice is kept
+    mutable amplitude* data = nullptr;
 
     QCUDA_HOST_DEVICE amplitude& operator()(size_t x) const
     {
-        // x - offset wraps past count for an x below the slice, too.
-        if (last == nullptr || x - last->offset >= last->count) {
-            last = head;
-            while (x - last->offset >= last->count)
-                last = last->next;
-        }
-        return last->data[x - last->offset];
+        // x - first wraps past count for an x below the kept slice, too.
+        if (x - first >= count)
+            keep_slice_of(x);
+        return data[x - first];
+    }
+
+private:
+    QCUDA_HOST_DEVICE void keep_slice_of(size_t x) const
+    {
+        const device_data_ptr* slice = head;
+        while (x - slice->offset >= slice->count)
+            slice = slice->next;
+        first = slice->offset;
+        count = slice->count;
+        data = slice->data;
     }
 };
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QCuda {
 
@@ -44,6 +45,14 @@ struct GateLaunch {
     bool spread = false; ///< the state spans several devices: reach amplitudes through the slice list
 };
 
+/// One device's kernel of a gate.
+struct GateKernel {
+    int device = 0;
+    const GateFunctor* fun = nullptr;
+    GateLaunch launch;
+    Stream stream = nullptr;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -70,8 +79,9 @@ public:
     virtual int enable_peer_access(int peer) = 0;
     virtual int disable_peer_access(int peer) = 0;
 
-    /// Queues the gate's kernel on `stream`; the returned code is the launch's.
-    virtual int launch_gate(const GateFunctor& fun, const GateLaunch& launch, Stream stream) = 0;
+    /// Queues each device's kernel of one gate on its stream (the devices run
+    /// them side by side); the returned code is the first failed launch's.
+    virtual int launch_gates(const std::vector<GateKernel>& kernels) = 0;
     /// The sum of fun(j) over j in [0, groups), on `stream`.
     virtual double reduce_measure(const MeasureFun& fun, size_t groups, Stream stream) = 0;
     /// fun(j) for every j in [0, groups), on `stream`.

@@ -3,7 +3,8 @@
 // engine's functors on Thrust's OpenMP system. Each device's free memory is the
 // engine's 300 MiB reserve plus a budget, and shrinks as memory is taken, so a
 // budget of a few KiB splits a small state over several devices. Streams run
-// their work at once. Peer access answers with the runtime's codes. A test can
+// their work at once; the kernels of one gate on several devices share one
+// OpenMP team. Peer access answers with the runtime's codes. A test can
 // make a chosen copy, launch or wait fail with a code of its choice.
 #include <cstddef>
 #include <map>
@@ -50,7 +51,7 @@ public:
     int can_access_peer(int& can, int device, int peer) override;
     int enable_peer_access(int peer) override;
     int disable_peer_access(int peer) override;
-    int launch_gate(const GateFunctor& fun, const GateLaunch& launch, Stream stream) override;
+    int launch_gates(const std::vector<GateKernel>& kernels) override;
     double reduce_measure(const MeasureFun& fun, size_t groups, Stream stream) override;
     void for_each_normalize(const NormlizeFun& fun, size_t groups, Stream stream) override;
     std::string error_text(int code) const override;

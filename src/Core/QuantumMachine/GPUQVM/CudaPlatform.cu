@@ -45,6 +45,22 @@ cudaStream_t native(Stream stream)
     return static_cast<cudaStream_t>(stream);
 }
 
+/// Queues one device's kernel on `stream`; the code is the launch's.
+cudaError_t launch(const GateFunctor& fun, const GateLaunch& launch, cudaStream_t stream)
+{
+    const dim3 threads = threads_for(launch.groups);
+    const dim3 blocks(static_cast<unsigned>((launch.range + threads.x - 1) / threads.x));
+    std::visit(
+        [&](const auto& f) {
+            if (launch.spread)
+                exec_gate_kernel_multi<<<blocks, threads, 0, stream>>>(f, launch.groups, launch.start, launch.range);
+            else
+                exec_gate_kernel<<<blocks, threads, 0, stream>>>(f, launch.groups, launch.start, launch.range);
+        },
+        fun.fun);
+    return cudaGetLastError();
+}
+
 class CudaPlatform final : public Platform {
 public:
     CudaPlatform()
@@ -88,23 +104,17 @@ public:
     int enable_peer_access(int peer) override { return cudaDeviceEnablePeerAccess(peer, 0); }
     int disable_peer_access(int peer) override { return cudaDeviceDisablePeerAccess(peer); }
 
-    int launch_gate(const GateFunctor& fun, const GateLaunch& launch, Stream stream) override
+    int launch_gates(const std::vector<GateKernel>& kernels) override
     {
-        if (launch.range == 0)
-            return cudaSuccess;
-        const dim3 threads = threads_for(launch.groups);
-        const dim3 blocks(static_cast<unsigned>((launch.range + threads.x - 1) / threads.x));
-        std::visit(
-            [&](const auto& f) {
-                if (launch.spread)
-                    exec_gate_kernel_multi<<<blocks, threads, 0, native(stream)>>>(f, launch.groups, launch.start,
-                                                                                   launch.range);
-                else
-                    exec_gate_kernel<<<blocks, threads, 0, native(stream)>>>(f, launch.groups, launch.start,
-                                                                             launch.range);
-            },
-            fun.fun);
-        return cudaGetLastError();
+        for (const GateKernel& kernel : kernels) {
+            if (kernel.launch.range == 0)
+                continue;
+            if (const cudaError_t code = cudaSetDevice(kernel.device); code != cudaSuccess)
+                return code;
+            if (const cudaError_t code = launch(*kernel.fun, kernel.launch, native(kernel.stream)); code != cudaSuccess)
+                return code;
+        }
+        return cudaSuccess;
     }
 
     double reduce_measure(const MeasureFun& fun, size_t groups, Stream stream) override

@@ -241,14 +241,23 @@ void DeviceQPU::run_on_every_device(const LaunchPlan& plan)
     if (plan.controls == nullptr && functor_table().count(plan.type) == 0)
         throw std::runtime_error("gate type");
 
+    std::vector<GateFunctor> functors;
+    functors.reserve(m_device_states.size());
     for (const auto& record : m_device_states) {
         check(m_platform->set_device(record->device_id));
-        launch_on(*record, plan);
+        functors.push_back(prepare_on(*record, plan));
+    }
+    // I and BARRIER change nothing.
+    if (plan.type != Zorvex3::I && plan.type != Zorvex3::BARRIER) {
+        std::vector<QCuda::GateKernel> kernels;
+        for (size_t d = 0; d < m_device_states.size(); ++d)
+            kernels.push_back(kernel_on(d, functors[d], plan));
+        check(m_platform->launch_gates(kernels));
     }
     synchronize_all();
 }
 
-void DeviceQPU::launch_on(device_state& record, const LaunchPlan& plan)
+GateFunctor DeviceQPU::prepare_on(device_state& record, const LaunchPlan& plan)
 {
     GateFunctor functor = functor_for(record, plan);
     QCuda::Stream stream = record.stream.get();
@@ -296,23 +305,26 @@ void DeviceQPU::launch_on(device_state& record, const LaunchPlan& plan)
         },
         functor.fun);
 
-    // I and BARRIER change nothing.
-    if (plan.type == Zorvex3::I || plan.type == Zorvex3::BARRIER)
-        return;
+    return functor;
+}
 
+QCuda::GateKernel DeviceQPU::kernel_on(size_t index, const GateFunctor& functor, const LaunchPlan& plan) const
+{
     // The device runs the groups from the first one whose base index lies in
     // its slice up to the next device's first group.
     const size_t shift = plan.count;
     const auto first_group = [shift](size_t offset) { return (offset + bit(shift) - 1) >> shift; };
+    const device_state& record = *m_device_states[index];
     const size_t start = first_group(record.offset);
-    const auto self = std::find_if(m_device_states.begin(), m_device_states.end(),
-                                   [&record](const auto& other) { return other.get() == &record; });
-    const auto next = self + 1;
-    const size_t end = next != m_device_states.end() ? first_group((*next)->offset) : plan.groups;
-    QCuda::GateLaunch launch;
-    launch.groups = plan.groups;
-    launch.start = start;
-    launch.range = end > start ? end - start : 0;
-    launch.spread = m_device_states.size() > 1;
-    check(m_platform->launch_gate(functor, launch, stream));
+    const size_t end =
+        index + 1 < m_device_states.size() ? first_group(m_device_states[index + 1]->offset) : plan.groups;
+    QCuda::GateKernel kernel;
+    kernel.device = record.device_id;
+    kernel.fun = &functor;
+    kernel.stream = record.stream.get();
+    kernel.launch.groups = plan.groups;
+    kernel.launch.start = start;
+    kernel.launch.range = end > start ? end - start : 0;
+    kernel.launch.spread = m_device_states.size() > 1;
+    return kernel;
 }

@@ -25,32 +25,39 @@ constexpr size_t kSerialLimit = 512;
 
 using counting = thrust::counting_iterator<size_t>;
 
-template <typename Fun, typename Access> void run_groups(const Fun& fun, const Access& amp, size_t first, size_t end)
+template <typename Fun, typename Access> void run_serially(const Fun& fun, const Access& amp, size_t first, size_t end)
 {
-    if (end - first <= kSerialLimit) {
-        for (size_t g = first; g < end; ++g)
-            run_group(fun, amp, g);
-        return;
-    }
-    const auto count = static_cast<std::int64_t>(end - first);
-#pragma omp parallel
-    {
-        const Access own = amp; // a thread's own copy: the slice-list access keeps its last slice
-#pragma omp for schedule(static)
-        for (std::int64_t t = 0; t < count; ++t)
-            run_group(fun, own, first + static_cast<size_t>(t));
-    }
+    for (size_t g = first; g < end; ++g)
+        run_group(fun, amp, g);
 }
 
-template <typename Fun> void run_launch(const Fun& fun, const GateLaunch& launch)
+/// This thread's share of the groups; every thread of the team calls it. The
+/// threads go on to the next kernel without waiting for each other.
+template <typename Fun, typename Access> void run_share(const Fun& fun, const Access& amp, size_t first, size_t end)
+{
+    const Access own = amp; // a thread's own copy: the slice-list access keeps its last slice
+    const auto count = static_cast<std::int64_t>(end - first);
+#pragma omp for schedule(static) nowait
+    for (std::int64_t t = 0; t < count; ++t)
+        run_group(fun, own, first + static_cast<size_t>(t));
+}
+
+/// The groups of one kernel: all of them (serial) or this thread's share.
+template <bool Share, typename Fun> void run_kernel(const Fun& fun, const GateLaunch& launch)
 {
     const size_t end = std::min(launch.groups, launch.start + launch.range);
     if (launch.start >= end)
         return;
+    const auto run = [&](const auto& amp) {
+        if constexpr (Share)
+            run_share(fun, amp, launch.start, end);
+        else
+            run_serially(fun, amp, launch.start, end);
+    };
     if (launch.spread)
-        run_groups(fun, SliceListAccess{fun.slice_list}, launch.start, end);
+        run(SliceListAccess{fun.slice_list});
     else
-        run_groups(fun, SliceAccess{fun.state}, launch.start, end);
+        run(SliceAccess{fun.state});
 }
 
 /// Runs `step(offset, length)` over [0, bytes) in blocks, in parallel when large.
@@ -265,11 +272,22 @@ int HostPlatform::disable_peer_access(int peer)
     return status::success;
 }
 
-int HostPlatform::launch_gate(const GateFunctor& fun, const GateLaunch& launch, Stream)
+int HostPlatform::launch_gates(const std::vector<GateKernel>& kernels)
 {
     if (const int code = injected(Operation::Launch))
         return code;
-    std::visit([&launch](const auto& f) { run_launch(f, launch); }, fun.fun);
+    size_t total = 0;
+    for (const GateKernel& kernel : kernels)
+        total += kernel.launch.range;
+    if (total <= kSerialLimit) {
+        for (const GateKernel& kernel : kernels)
+            std::visit([&kernel](const auto& f) { run_kernel<false>(f, kernel.launch); }, kernel.fun->fun);
+        return status::success;
+    }
+    // One team for the kernels of every device, as the devices would run them side by side.
+#pragma omp parallel
+    for (const GateKernel& kernel : kernels)
+        std::visit([&kernel](const auto& f) { run_kernel<true>(f, kernel.launch); }, kernel.fun->fun);
     return status::success;
 }
 
