@@ -394,8 +394,11 @@ struct CORACLEFun : ORACLEFun {
 struct MeasureFun : SingleGateFun {
     QCUDA_HOST_DEVICE double operator()(size_t j) const
     {
-        const size_t i = insert(j);
-        return squared_norm(state != nullptr ? state[i] : SliceListAccess{slice_list}(i));
+        return state != nullptr ? weight(j, SliceAccess{state}) : weight(j, SliceListAccess{slice_list});
+    }
+    template <typename Access> QCUDA_HOST_DEVICE double weight(size_t j, const Access& amp) const
+    {
+        return squared_norm(amp(insert(j)));
     }
 };
 
@@ -415,14 +418,14 @@ struct NormlizeFun : SingleGateFun {
     QCUDA_HOST_DEVICE void operator()(size_t j) const
     {
         if (state != nullptr)
-            collapse(insert(j), SliceAccess{state});
+            collapse(j, SliceAccess{state});
         else
-            collapse(insert(j), SliceListAccess{slice_list});
+            collapse(j, SliceListAccess{slice_list});
     }
 
-private:
-    template <typename Access> QCUDA_HOST_DEVICE void collapse(size_t i, const Access& amp) const
+    template <typename Access> QCUDA_HOST_DEVICE void collapse(size_t j, const Access& amp) const
     {
+        const size_t i = insert(j);
         amplitude& a0 = amp(i);
         amplitude& a1 = amp(i | first_mask);
         if (outcome) {

@@ -291,19 +291,45 @@ int HostPlatform::launch_gates(const std::vector<GateKernel>& kernels)
     return status::success;
 }
 
+// On one device Thrust's OpenMP system runs the reduction and the collapse.
+// Over a spread state each thread keeps its own slice-list access, whose last
+// slice serves the next amplitudes; Thrust would make a fresh one per element.
+
 double HostPlatform::reduce_measure(const MeasureFun& fun, size_t groups, Stream)
 {
     if (groups <= kSerialLimit)
         return thrust::transform_reduce(thrust::seq, counting(0), counting(groups), fun, 0.0, thrust::plus<double>());
-    return thrust::transform_reduce(thrust::omp::par, counting(0), counting(groups), fun, 0.0, thrust::plus<double>());
+    if (fun.state != nullptr)
+        return thrust::transform_reduce(thrust::omp::par, counting(0), counting(groups), fun, 0.0,
+                                        thrust::plus<double>());
+    double sum = 0;
+    const auto count = static_cast<std::int64_t>(groups);
+#pragma omp parallel reduction(+ : sum)
+    {
+        const SliceListAccess own{fun.slice_list};
+#pragma omp for schedule(static)
+        for (std::int64_t j = 0; j < count; ++j)
+            sum += fun.weight(static_cast<size_t>(j), own);
+    }
+    return sum;
 }
 
 void HostPlatform::for_each_normalize(const NormlizeFun& fun, size_t groups, Stream)
 {
-    if (groups <= kSerialLimit)
+    if (groups <= kSerialLimit) {
         thrust::for_each(thrust::seq, counting(0), counting(groups), fun);
-    else
+    } else if (fun.state != nullptr) {
         thrust::for_each(thrust::omp::par, counting(0), counting(groups), fun);
+    } else {
+        const auto count = static_cast<std::int64_t>(groups);
+#pragma omp parallel
+        {
+            const SliceListAccess own{fun.slice_list};
+#pragma omp for schedule(static)
+            for (std::int64_t j = 0; j < count; ++j)
+                fun.collapse(static_cast<size_t>(j), own);
+        }
+    }
 }
 
 std::string HostPlatform::error_text(int code) const
