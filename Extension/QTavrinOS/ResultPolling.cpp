@@ -2,7 +2,6 @@
 // finished task's reply), the result getters that query until the task has
 // ended, the compiled-program query and a stand-alone wait on the TCP result
 // channel.
-#include <array>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -89,7 +88,7 @@ bool ended_without_result(const TavrinTaskQueryResult& record, TaskFailure& fail
         return true;
     }
     if (QTavrinOS::task_phase(record.taskState) != QTavrinOS::TaskPhase::finished) {
-        failure = {QTavrinOS::ended_task_code(ErrorCode::NO_ERROR_FOUND),
+        failure = {QTavrinOS::ended_task_code(record_code(record)),
                    record.errInfo.empty() ? "task ended in state " + record.taskState : record.errInfo};
         return true;
     }

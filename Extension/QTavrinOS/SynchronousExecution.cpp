@@ -32,15 +32,15 @@ bool read_submission_reply(const std::string& reply, const char* separator, std:
     return false;
 }
 
-/// What a reply says of its task before its results are read: `verdict` is
-/// the code to return, unless the task has finished (results to be read) or
-/// still runs. `state_required` is false for the result message, which may
-/// leave its state out.
+/// What a reply says of its task before its results are read: its phase,
+/// and the code to return once it no longer runs.
 struct TaskVerdict {
     TaskPhase phase = TaskPhase::finished;
     ErrorCode code = ErrorCode::NO_ERROR_FOUND;
 };
 
+/// The verdict on a query reply (`state_required`) or on the result message,
+/// which may leave its state out.
 TaskVerdict judge_task(const JsonMsg::JsonParser& reply, bool state_required)
 {
     ErrorCode code = ErrorCode::NO_ERROR_FOUND;
