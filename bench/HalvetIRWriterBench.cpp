@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Core/QuantumCircuit/QProg.h"
+#include "MixedProgram.h"
 
 namespace {
 
@@ -11,27 +12,9 @@ using namespace Zorvex3;
 constexpr size_t gate_count = 1000000;
 constexpr size_t qubit_count = 20;
 
-/// A mix of one- and two-qubit gates with and without parameters.
 QProg build_program()
 {
-    QProg program;
-    for (size_t i = 0; i < gate_count; ++i) {
-        const size_t q = i % qubit_count;
-        switch (i % 4) {
-        case 0:
-            program << QGate(H, {q}, {});
-            break;
-        case 1:
-            program << QGate(RX, {q}, {0.125 * static_cast<double>(i % 7)});
-            break;
-        case 2:
-            program << QGate(CNOT, {q, (q + 1) % qubit_count}, {});
-            break;
-        default:
-            program << QGate(U3, {q}, {0.1, 0.2, 0.3});
-        }
-    }
-    return program;
+    return mixed_program(gate_count, qubit_count);
 }
 
 void BM_BuildProgram(benchmark::State& state)

@@ -9,8 +9,19 @@ function(tavrin_glob_sources out)
 endfunction()
 
 # One GoogleTest executable per test folder; each TEST becomes a CTest case.
+# Sources listed after EXCLUDE stay out (they build an executable of their own).
 function(tavrin_add_gtest name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "" "" "EXCLUDE")
   tavrin_glob_sources(_sources "${dir}")
+  if(_arg_EXCLUDE)
+    list(REMOVE_ITEM _sources ${_arg_EXCLUDE})
+  endif()
+  tavrin_add_gtest_sources(${name} "${_sources}" ${_arg_UNPARSED_ARGUMENTS})
+endfunction()
+
+# A GoogleTest executable from the given sources, linked to the libraries after them.
+function(tavrin_add_gtest_sources name sources)
+  set(_sources ${sources})
   if(NOT _sources)
     return()
   endif()

@@ -37,4 +37,19 @@ inline ::testing::AssertionResult matrices_near(const Eigen::MatrixXcd& actual, 
     return ::testing::AssertionFailure() << text.str();
 }
 
+/// As matrices_near after turning `expected` by the global phase that best
+/// matches `actual` (the phase of tr(expected^dagger actual)).
+inline ::testing::AssertionResult matrices_near_up_to_phase(const Eigen::MatrixXcd& actual,
+                                                            const Eigen::MatrixXcd& expected, double tolerance = 1e-12)
+{
+    if (actual.rows() != expected.rows() || actual.cols() != expected.cols())
+        return matrices_near(actual, expected, tolerance);
+    const std::complex<double> overlap = (expected.conjugate().array() * actual.array()).sum();
+    if (std::abs(overlap) == 0.0)
+        return ::testing::AssertionFailure() << "no overlap to take a phase from:\n"
+                                             << actual << "\nexpected:\n"
+                                             << expected;
+    return matrices_near(actual, (overlap / std::abs(overlap)) * expected, tolerance);
+}
+
 } // namespace tavrin_test

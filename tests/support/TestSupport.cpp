@@ -14,20 +14,25 @@ std::string python_executable()
     return TAVRIN_PYTHON_EXECUTABLE;
 }
 
-StderrCapture::StderrCapture()
+StreamCapture::StreamCapture(Stream stream) : m_stream(stream)
 {
-    testing::internal::CaptureStderr();
+    if (m_stream == Stream::Error) {
+        testing::internal::CaptureStderr();
+    } else {
+        testing::internal::CaptureStdout();
+    }
 }
 
-StderrCapture::~StderrCapture()
+StreamCapture::~StreamCapture()
 {
     text();
 }
 
-std::string StderrCapture::text()
+std::string StreamCapture::text()
 {
     if (m_active) {
-        m_text = testing::internal::GetCapturedStderr();
+        m_text =
+            m_stream == Stream::Error ? testing::internal::GetCapturedStderr() : testing::internal::GetCapturedStdout();
         m_active = false;
     }
     return m_text;

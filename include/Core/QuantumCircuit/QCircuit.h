@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -159,5 +160,9 @@ private:
     std::vector<CircuitElement> m_operations;
     size_t m_covered = 0;
 };
+
+/// Writes the circuit's text picture, drawn with the display options of
+/// ZorvexOptions::cout_options. Defined with the text drawing.
+std::ostream& operator<<(std::ostream& out, const QCircuit& circuit);
 
 } // namespace Zorvex3

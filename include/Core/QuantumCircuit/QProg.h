@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -166,5 +167,18 @@ private:
 struct QProgOperation {
     ProgElement m_operation;
 };
+
+/// The kind of a program element: the index of its alternative in ProgElement.
+enum QProgNodeType : int {
+    GATE_NODE = 0,
+    CIRCUIT_NODE = 1,
+    KARUS_NODE = 2,
+    MEASURE_NODE = 3,
+    PROG_NODE = 4,
+};
+
+/// Writes the program's circuit text picture, drawn with the display options
+/// of ZorvexOptions::cout_options. Defined with the text drawing.
+std::ostream& operator<<(std::ostream& out, const QProg& prog);
 
 } // namespace Zorvex3

@@ -6,7 +6,8 @@ namespace Zorvex3::ZorvexOptions {
 
 /// Process-wide display options: "precision" (decimals of gate parameters in
 /// drawings), "param_show" and "linewidth" (stream output of circuits).
-/// Readers use at(), so an erased key makes the next output fail.
+/// The drawing reads them with operator[]: an erased key reads as 0 and is
+/// added back with that value.
 extern std::unordered_map<std::string, int> cout_options;
 
 } // namespace Zorvex3::ZorvexOptions

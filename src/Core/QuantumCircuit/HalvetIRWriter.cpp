@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "UnexpectedIndex.h"
+#include "Core/QuantumCircuit/UnexpectedIndex.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {

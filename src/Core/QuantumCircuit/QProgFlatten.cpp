@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "UnexpectedIndex.h"
+#include "Core/QuantumCircuit/UnexpectedIndex.h"
 
 namespace Zorvex3 {
 

@@ -20,4 +20,8 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
 /// the oracle constructor of QGate.
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix);
 
+/// A "U4" gate on `qubit` whose matrix is the 2x2 unitary m, global phase
+/// included: its parameters are u4_parameters(m).
+QGate u4_gate(size_t qubit, const Eigen::Matrix2cd& m);
+
 } // namespace Zorvex3

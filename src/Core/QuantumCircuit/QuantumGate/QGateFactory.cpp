@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
@@ -123,6 +124,11 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix)
 {
     return QGate(matrix, qubits);
+}
+
+QGate u4_gate(size_t qubit, const Eigen::Matrix2cd& m)
+{
+    return implement(U4, {qubit}, {}, u4_parameters(m));
 }
 
 } // namespace Zorvex3

@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
 
+#include <cmath>
+#include <complex>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +149,21 @@ TEST(CreateGate, OracleKeepsItsMatrix)
     EXPECT_EQ(oracle.matrix(false), m);
     tavrin_test::StderrCapture capture;
     EXPECT_THROW(QOracle({2}, m), std::runtime_error);
+}
+
+TEST(CreateGate, U4GateHasTheMatrixItWasMadeFrom)
+{
+    // A unitary with a global phase and entries of every phase.
+    const std::complex<double> i(0, 1);
+    const double c = std::cos(0.4), s = std::sin(0.4);
+    Eigen::Matrix2cd m;
+    m << c * std::exp(0.3 * i), -s * std::exp(-1.1 * i), s * std::exp(1.1 * i), c * std::exp(-0.3 * i);
+    m *= std::exp(2.5 * i);
+    const QGate gate = u4_gate(4, m);
+    EXPECT_EQ(gate.gate_type(), U4);
+    EXPECT_EQ(gate.target_qubits(), Qubits({4}));
+    EXPECT_TRUE(gate.control_qubits().empty());
+    EXPECT_TRUE(gate.matrix(false).isApprox(m, 1e-14)) << gate.matrix(false) << "\n" << m;
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The bounds of one HalvetIR read, in one place. The defaults are the designed
+// values; tests and the fuzz target lower them with ReaderLimits::set.
+#include <cstddef>
+
+namespace CompilerParser {
+
+struct ReaderLimits {
+    /// Deepest nesting a read accepts: parentheses and prefix operators of an
+    /// expression, and the height of an expression tree (a chain of n binary
+    /// operators nests n levels). The grammar, the evaluation and the release
+    /// of a tree recurse once per level, so the bound keeps the stack small.
+    size_t nesting_depth{256};
+
+    /// The values in force: the defaults until `set` is called.
+    static const ReaderLimits& get();
+    /// Replaces the values; call before any read that should see them starts.
+    static void set(const ReaderLimits& limits);
+    /// Restores the designed defaults.
+    static void reset();
+};
+
+} // namespace CompilerParser

@@ -1,0 +1,41 @@
+#include "Compiler/HalvetIRExpressionParser.h"
+
+#include <sstream>
+
+#include "Compiler/HalvetIRScanner.h"
+
+namespace CompilerParser {
+
+HalvetIRExpressionParser::HalvetIRExpressionParser(std::shared_ptr<const KindTexts> kind_texts,
+                                                   std::shared_ptr<DebugCallTree> call_tree)
+    : Parser(std::move(kind_texts), std::move(call_tree))
+{
+}
+
+void HalvetIRExpressionParser::attachScanner(std::shared_ptr<Scanner> scanner)
+{
+    m_scanner = scanner;
+    pushScannerState(std::move(scanner));
+    // A new state holds two empty tokens before the first one of the text.
+    for (int i = 0; i < 2 && currentKind() == Token::None; ++i) {
+        scan();
+    }
+}
+
+std::shared_ptr<Expression> HalvetIRExpressionParser::parseExpression()
+{
+    auto expression = Parser::parseExpression();
+    expect(Token::EndOfFile);
+    return expression;
+}
+
+double HalvetIRExpressionParser::evaluateFP(const std::string& text, std::shared_ptr<const KindTexts> kind_texts)
+{
+    auto call_tree = std::make_shared<DebugCallTree>("HalvetIR Expression Parse");
+    auto input = std::make_shared<std::istringstream>(text);
+    HalvetIRExpressionParser parser(kind_texts, call_tree);
+    parser.attachScanner(std::make_shared<CompilerHalvetIR::HalvetIRScanner>(call_tree, std::move(input), kind_texts));
+    return parser.parseExpression()->getFP();
+}
+
+} // namespace CompilerParser

@@ -1,0 +1,32 @@
+#pragma once
+// Circuit DAGs for transpiler tests, made from gate lists.
+#include <vector>
+
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+#include "Transpiler/DAGQCircuit.h"
+
+namespace tavrin_test {
+
+/// The gates in order as nodes 0 to n-1, edges not built.
+inline Zorvex3::DAGQCircuit unbuilt_dag(const std::vector<Zorvex3::QGate>& gates)
+{
+    Zorvex3::DAGQCircuit dag;
+    for (const auto& gate : gates)
+        dag.append(gate);
+    return dag;
+}
+
+inline Zorvex3::DAGQCircuit built_dag(const std::vector<Zorvex3::QGate>& gates)
+{
+    auto dag = unbuilt_dag(gates);
+    dag.build();
+    return dag;
+}
+
+/// A CNOT as the gate factory makes it: both qubits targets, control first.
+inline Zorvex3::QGate cnot(size_t control, size_t target)
+{
+    return Zorvex3::QGate(Zorvex3::CNOT, {control, target}, {});
+}
+
+} // namespace tavrin_test
