@@ -7,10 +7,11 @@
 // readers and the service's reply readers all read through these.
 //
 // `read` is the one parse step of every JSON text that comes from outside
-// (replies, result messages, result texts, the caller's parameter texts):
-// the parse runs without recursion, and a text nested deeper than
-// kMaxNestingDepth is refused, so that neither the parse nor a later walk of
-// the parsed value (writing it back, copying it) can exhaust the stack.
+// (replies, result messages, result texts, the caller's parameter texts): a
+// text nested deeper than kMaxNestingDepth is refused as soon as the parse
+// reaches that depth, so that neither the parse, whose recursion the bound
+// stops, nor a later walk of the parsed value (writing it back, copying it)
+// can exhaust the stack.
 #include <cstddef>
 #include <string>
 

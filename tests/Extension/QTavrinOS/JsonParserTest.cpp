@@ -126,7 +126,7 @@ TEST(JsonParser, ArraysConvertTheirElements)
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(JsonParser, TextsNestedBeyondTheBoundAreRefusedWithoutRecursion)
+TEST(JsonParser, TextsNestedBeyondTheBoundAreRefusedBeforeTheStackRunsOut)
 {
     const auto nested = [](std::size_t depth, char open, const char* inner, char close) {
         std::string text(depth, open);
