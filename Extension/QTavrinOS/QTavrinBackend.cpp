@@ -57,15 +57,33 @@ void QTavrinBackend::abort(int signal)
     Zorvex3::ending_signal_handler(signal);
 }
 
-QTavrinMachineImp* QTavrinBackend::ready_machine(const char* start_line)
+QTavrinMachineImp* QTavrinBackend::ready_machine(Needs needs, ErrorCode& stop, const char* start_line)
 {
-    if (m_machine == nullptr || !m_machine->init(m_url, m_log_cout)) {
+    if (ready_machine() == nullptr) {
+        stop = ErrorCode::ERR_TCP_INIT_FATLT;
+        return nullptr;
+    }
+    if (needs == Needs::token && m_machine->missing_token_code() != ErrorCode::NO_ERROR_FOUND) {
+        // Posting without the token would only be refused; the log-in's own
+        // failure says why.
+        stop = m_machine->missing_token_code();
         return nullptr;
     }
     if (start_line != nullptr) {
         TAVRIN_LOG(INFO, start_line);
     }
     return m_machine.get();
+}
+
+QTavrinMachineImp* QTavrinBackend::ready_machine()
+{
+    try {
+        return m_machine != nullptr && m_machine->init(m_url, m_log_cout) ? m_machine.get() : nullptr;
+    } catch (const std::exception& e) {
+        // A port that is no number: the URL can never be used, like one without a port.
+        TAVRIN_LOG(ERROR, "tavrinosmachine server error:", e.what());
+        return nullptr;
+    }
 }
 
 // The log-in forwarders and get_token do not initialise the client: a log-in
@@ -98,6 +116,11 @@ bool QTavrinBackend::init_with_config(const std::string& path)
         TAVRIN_LOG(ERROR, "Error: on exception: ", e.what());
         throw;
     }
+}
+
+std::string QTavrinBackend::login_failure_reason() const
+{
+    return m_machine ? m_machine->login_failure().reason : std::string();
 }
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)
