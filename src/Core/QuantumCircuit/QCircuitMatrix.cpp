@@ -20,33 +20,63 @@ size_t scatter_bits(size_t local, const std::vector<size_t>& qubits)
     return index;
 }
 
-/// unitary = G * unitary, where G is `gate_matrix` acting on `qubits`
-/// (bit i of its index on the i-th smallest qubit) and identity elsewhere.
-void apply_on_left(Eigen::MatrixXcd& unitary, const Eigen::MatrixXcd& gate_matrix, std::vector<size_t> qubits)
+/// Where a gate acts: the row offsets of its local basis states (bit i of a
+/// local index on the i-th smallest qubit) and the mask of its qubits.
+struct GatePlacement {
+    std::vector<size_t> offsets;
+    size_t mask = 0;
+};
+
+GatePlacement placement_of(std::vector<size_t> qubits)
 {
     std::sort(qubits.begin(), qubits.end());
-    const size_t local_dim = size_t{1} << qubits.size();
-    size_t gate_mask = 0;
+    GatePlacement placement;
     for (const auto qubit : qubits)
-        gate_mask |= size_t{1} << qubit;
-    std::vector<size_t> offsets(local_dim);
-    for (size_t local = 0; local < local_dim; ++local)
-        offsets[local] = scatter_bits(local, qubits);
+        placement.mask |= size_t{1} << qubit;
+    placement.offsets.resize(size_t{1} << qubits.size());
+    for (size_t local = 0; local < placement.offsets.size(); ++local)
+        placement.offsets[local] = scatter_bits(local, qubits);
+    return placement;
+}
 
+/// unitary = G * unitary, column by column, for a gate matrix of side Side
+/// (Eigen::Dynamic for any side). Columns are contiguous, and a fixed side
+/// keeps the small product free of allocations and loops of unknown length.
+template <int Side>
+void apply_on_left(Eigen::MatrixXcd& unitary, const Eigen::MatrixXcd& gate_matrix, const GatePlacement& placement)
+{
+    using Local = Eigen::Matrix<std::complex<double>, Side, 1>;
+    const Eigen::Matrix<std::complex<double>, Side, Side> gate = gate_matrix;
+    const auto local_dim = static_cast<Eigen::Index>(placement.offsets.size());
+    Local gathered(local_dim), result(local_dim);
     const auto dim = static_cast<size_t>(unitary.rows());
-    Eigen::VectorXcd gathered(static_cast<Eigen::Index>(local_dim));
     for (Eigen::Index column = 0; column < unitary.cols(); ++column) {
+        std::complex<double>* entries = unitary.col(column).data();
         for (size_t base = 0; base < dim; ++base) {
-            if ((base & gate_mask) != 0)
+            if ((base & placement.mask) != 0)
                 continue;
-            for (size_t local = 0; local < local_dim; ++local)
-                gathered[static_cast<Eigen::Index>(local)] =
-                    unitary(static_cast<Eigen::Index>(base | offsets[local]), column);
-            const Eigen::VectorXcd result = gate_matrix * gathered;
-            for (size_t local = 0; local < local_dim; ++local)
-                unitary(static_cast<Eigen::Index>(base | offsets[local]), column) =
-                    result[static_cast<Eigen::Index>(local)];
+            for (Eigen::Index local = 0; local < local_dim; ++local)
+                gathered[local] = entries[base | placement.offsets[static_cast<size_t>(local)]];
+            result.noalias() = gate * gathered;
+            for (Eigen::Index local = 0; local < local_dim; ++local)
+                entries[base | placement.offsets[static_cast<size_t>(local)]] = result[local];
         }
+    }
+}
+
+/// unitary = G * unitary, where G is `gate_matrix` acting on `qubits`
+/// (bit i of its index on the i-th smallest qubit) and identity elsewhere.
+void apply_gate_on_left(Eigen::MatrixXcd& unitary, const Eigen::MatrixXcd& gate_matrix,
+                        const std::vector<size_t>& qubits)
+{
+    const GatePlacement placement = placement_of(qubits);
+    switch (placement.offsets.size()) {
+    case 2:
+        return apply_on_left<2>(unitary, gate_matrix, placement);
+    case 4:
+        return apply_on_left<4>(unitary, gate_matrix, placement);
+    default:
+        return apply_on_left<Eigen::Dynamic>(unitary, gate_matrix, placement);
     }
 }
 
@@ -64,7 +94,7 @@ Eigen::MatrixXcd QCircuit::matrix() const
     const auto dim = static_cast<Eigen::Index>(size_t{1} << qubit_count);
     Eigen::MatrixXcd unitary = Eigen::MatrixXcd::Identity(dim, dim);
     for (const auto& gate : gate_operations(false))
-        apply_on_left(unitary, gate.matrix(true), gate.qubits());
+        apply_gate_on_left(unitary, gate.matrix(true), gate.qubits());
     return unitary;
 }
 
