@@ -14,6 +14,18 @@ namespace {
 /// Below this distance from the identity (phase ignored) a product emits nothing.
 constexpr double identity_distance = 1e-12;
 
+/// matrix(true) of a one-qubit gate; without controls the kind's own matrix
+/// is that already, short of the dagger.
+Eigen::Matrix2cd one_qubit_matrix(const QGate& gate)
+{
+    if (!gate.control_qubits().empty())
+        return gate.matrix(true);
+    Eigen::Matrix2cd m = gate.matrix_not_expanded();
+    if (gate.is_dagger())
+        m.adjointInPlace();
+    return m;
+}
+
 void require_merged_qubit(const MergeState& state, size_t qubit)
 {
     if (qubit >= state.pending.size())
@@ -46,7 +58,7 @@ void OneQubitRunMerge::flush(MergeState& state, size_t qubit, FlushRule rule, Tr
     require_merged_qubit(state, qubit);
     if (!state.touched[qubit])
         return;
-    const Eigen::MatrixXcd identity = Eigen::Matrix2cd::Identity();
+    static const Eigen::MatrixXcd identity = Eigen::MatrixXcd::Identity(2, 2);
     if (Utils::matrix_distance_squared(state.pending[qubit], identity) >= identity_distance) {
         sink.flushed(qubit, state.pending[qubit]);
         reset(state, qubit);
@@ -81,7 +93,7 @@ void OneQubitRunMerge::walk_unitary(const QGate& gate, MergeState& state, Transl
 {
     if (gate.qubits_num() == 1) {
         if (m_merge)
-            absorb(state, gate.qubits()[0], gate.matrix(true)); // the dagger flag is in the matrix
+            absorb(state, gate.qubits()[0], one_qubit_matrix(gate)); // the dagger flag is in the matrix
         else
             sink.one_qubit(gate);
         return;
@@ -93,7 +105,7 @@ void OneQubitRunMerge::walk_unitary(const QGate& gate, MergeState& state, Transl
     }
     for (auto& part : translated) {
         if (part.qubits_num() == 1) {
-            absorb(state, part.qubits()[0], part.matrix(true));
+            absorb(state, part.qubits()[0], one_qubit_matrix(part));
             continue;
         }
         for (const size_t qubit : part.qubits())

@@ -78,6 +78,26 @@ struct KindRewriteStep {
         }
         return result;
     }
+
+    /// The same on a list the caller owns: a list without the kind is left
+    /// as it is, and the other gates move instead of being copied.
+    void apply_in_place(std::vector<QGate>& gates) const
+    {
+        const auto of_kind = [this](const QGate& gate) { return gate.gate_type() == kind; };
+        if (std::none_of(gates.begin(), gates.end(), of_kind))
+            return;
+        std::vector<QGate> result;
+        result.reserve(3 * gates.size());
+        for (auto& gate : gates) {
+            if (!of_kind(gate)) {
+                result.push_back(std::move(gate));
+                continue;
+            }
+            auto rewritten = rule(gate);
+            std::move(rewritten.begin(), rewritten.end(), std::back_inserter(result));
+        }
+        gates = std::move(result);
+    }
 };
 
 } // namespace
@@ -161,8 +181,13 @@ std::vector<QGate> apply_rule_chain(const RuleChains& chains, const QGate& gate)
     if (found == chains.end() || found->second.empty())
         return {gate};
     std::vector<QGate> gates{gate};
-    for (const auto& step : found->second)
-        gates = step(gates);
+    for (const auto& step : found->second) {
+        // The steps the search made are applied without copying the list.
+        if (const auto* rewrite = step.target<KindRewriteStep>())
+            rewrite->apply_in_place(gates);
+        else
+            gates = step(gates);
+    }
     if (gate.is_dagger()) {
         for (auto& rewritten : gates)
             rewritten.dagger_in_place();
