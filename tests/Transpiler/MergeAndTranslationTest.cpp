@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -105,6 +106,14 @@ TEST_F(MergeAndTranslation, MeasurementsEndRunsAndBecomeMeasurements)
     const QProg copied = translate({QGate(H, {0}, {}), QGate(Measure, {0}, {1.0})}, 1, {});
     ASSERT_EQ(copied.elements().size(), 2U);
     EXPECT_EQ(std::get<QGate>(copied.elements()[1]).gate_type(), Measure);
+}
+
+TEST_F(MergeAndTranslation, AQubitAboveTheGivenHighestQubitIsRefused)
+{
+    std::vector<QGate> gates = {QGate(H, {0}, {}), QGate(X, {3}, {})};
+    std::unordered_set<GateType> present = {H, X};
+    QProg out;
+    EXPECT_THROW(pass.merage_and_translation(gates, out, present, 2, 0, 1, {CZ, U3}), std::out_of_range);
 }
 
 TEST_F(MergeAndTranslation, ManyHeavyGatesRunInTwentyChunksThatEachEndTheirRuns)
