@@ -4,6 +4,7 @@
 // The circuit DAG and basis translation carry measurements this way and turn
 // them back into measurements when they write a program.
 #include "Core/QuantumCircuit/QMeasure.h"
+#include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
 namespace Zorvex3 {
@@ -15,5 +16,9 @@ QGate measure_gate(const QMeasure& measure);
 /// unsigned integer. A gate without a qubit, or without a finite index of at
 /// least 0, is refused.
 QMeasure measurement_of(const QGate& gate);
+
+/// Appends a Measure gate to the program as its measurement, any other gate
+/// as it is.
+void append_operation(QProg& program, QGate gate);
 
 } // namespace Zorvex3

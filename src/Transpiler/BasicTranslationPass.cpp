@@ -80,14 +80,6 @@ std::vector<std::vector<QGate>> translate_in_chunks(const std::vector<QGate>& ga
     });
 }
 
-void append_to_program(QProg& out, const QGate& gate)
-{
-    if (gate.gate_type() == Measure)
-        out << measurement_of(gate);
-    else
-        out << gate;
-}
-
 } // namespace
 
 BasicTranslationPass::BasicTranslationPass(const std::string& name, int pass_level)
@@ -158,9 +150,9 @@ void BasicTranslationPass::operate(DAGQCircuit& dag, QProg& out, std::vector<Gat
     basic.push_back(BARRIER);
     std::vector<QGate> gates = dag.gate_list();
     const RuleChains chains = prepare_gates(gates, basic);
-    for (const auto& chunk : translate_in_chunks(gates, chains, translate_multi_qubit))
-        for (const auto& gate : chunk)
-            append_to_program(out, gate);
+    for (auto& chunk : translate_in_chunks(gates, chains, translate_multi_qubit))
+        for (auto& gate : chunk)
+            append_operation(out, std::move(gate));
 }
 
 } // namespace Zorvex3

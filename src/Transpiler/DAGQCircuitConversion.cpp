@@ -97,12 +97,8 @@ void DAGQCircuit::append_element(const ProgElement& element, bool check_controls
 QProg DAGQCircuit::to_qprog() const
 {
     QProg program;
-    for (const auto& node : m_nodes) {
-        if (node.gate.gate_type() == Measure)
-            program << measurement_of(node.gate);
-        else
-            program << node.gate;
-    }
+    for (const auto& node : m_nodes)
+        append_operation(program, node.gate);
     return program;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace Zorvex3 {
 
@@ -18,6 +19,14 @@ QMeasure measurement_of(const QGate& gate)
     if (targets.empty() || params.empty() || !std::isfinite(params[0]) || params[0] < 0.0)
         throw std::runtime_error("a Measure gate needs a qubit and a classical-bit index");
     return QMeasure(Qubit(targets[0]), CBit(static_cast<size_t>(params[0])));
+}
+
+void append_operation(QProg& program, QGate gate)
+{
+    if (gate.gate_type() == Measure)
+        program << measurement_of(gate);
+    else
+        program << std::move(gate);
 }
 
 } // namespace Zorvex3

@@ -57,13 +57,7 @@ public:
     ProgramSink(const RuleChains& chains, QProg& out) : PlainSink(chains), m_out(out) {}
 
 protected:
-    void put(QGate&& gate) override
-    {
-        if (gate.gate_type() == Measure)
-            m_out << measurement_of(gate);
-        else
-            m_out << std::move(gate);
-    }
+    void put(QGate&& gate) override { append_operation(m_out, std::move(gate)); }
 
 private:
     QProg& m_out;
@@ -97,26 +91,23 @@ void append_unchanged(const std::vector<QGate>& gates, QProg& out)
 void join_chunks(std::vector<std::vector<QGate>>& lists, QProg& out)
 {
     for (auto& list : lists)
-        for (auto& gate : list) {
-            if (gate.gate_type() == Measure)
-                out << measurement_of(gate);
-            else
-                out << std::move(gate);
-        }
-}
-
-/// The highest qubit an element of a program uses, if any.
-void raise_to_qubits(size_t& highest, bool& any, const std::vector<size_t>& qubits)
-{
-    for (const size_t qubit : qubits) {
-        highest = any ? std::max(highest, qubit) : qubit;
-        any = true;
-    }
+        for (auto& gate : list)
+            append_operation(out, std::move(gate));
 }
 
 std::vector<size_t> element_qubits(const ProgElement& element)
 {
     return std::visit([](const auto& node) { return node.qubits(); }, element);
+}
+
+/// The highest qubit the elements use; 0 when they use none.
+size_t highest_qubit(const std::vector<ProgElement>& elements)
+{
+    size_t highest = 0;
+    for (const auto& element : elements)
+        for (const size_t qubit : element_qubits(element))
+            highest = std::max(highest, qubit);
+    return highest;
 }
 
 } // namespace
@@ -173,19 +164,8 @@ void BasicTranslationPass::optimization_q1_gate(QProg& prog, const std::vector<G
     const std::vector<ProgElement> elements = prog.flatten_operations();
     const RuleChains chains = m_library.basic_search({U4}, basic);
 
-    size_t highest = 0;
-    bool any_qubit = false;
-    for (const auto& element : elements)
-        raise_to_qubits(highest, any_qubit, element_qubits(element));
     QProg rebuilt;
-    if (!any_qubit) {
-        for (const auto& element : elements)
-            rebuilt.append(element);
-        prog = std::move(rebuilt);
-        return;
-    }
-
-    MergeState state(highest);
+    MergeState state(highest_qubit(elements));
     ProgramSink sink(chains, rebuilt);
     for (const auto& element : elements) {
         const auto* gate = std::get_if<QGate>(&element);
@@ -193,8 +173,8 @@ void BasicTranslationPass::optimization_q1_gate(QProg& prog, const std::vector<G
             OneQubitRunMerge::absorb(state, gate->qubits()[0], gate->matrix(true));
             continue;
         }
-        // BARRIER, ECHO and IDLE let a qubit's product run on past them, as on
-        // the other roads; anything else ends the runs on its qubits.
+        // Everything else ends the runs on its qubits; as on the other roads,
+        // a product that is the identity stays pending past BARRIER, ECHO and IDLE.
         const bool pass_through = gate != nullptr && !is_unitary_kind(gate->gate_type());
         for (const size_t qubit : element_qubits(element))
             OneQubitRunMerge::flush(state, qubit,
