@@ -7,20 +7,11 @@
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "Utils/EndingSignals.h"
 
 namespace QTavrinOS {
 
 namespace {
-
-/// Crash and termination signals that end the process through `abort`.
-constexpr int kEndingSignals[] = {SIGFPE, SIGILL, SIGINT, SIGABRT, SIGSEGV, SIGTERM};
-
-bool has_default_disposition(int signal)
-{
-    struct sigaction current {};
-    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-           current.sa_handler == SIG_DFL;
-}
 
 /// The file's whitespace-delimited tokens joined without separators; empty
 /// when the file cannot be opened for reading and writing.
@@ -55,24 +46,15 @@ void QTavrinBackend::_abort()
 {
     // A handler already installed by the host (the interpreter's Ctrl-C
     // handler among them) or an ignored signal stays as it is.
-    for (const int signal : kEndingSignals) {
-        if (!has_default_disposition(signal)) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = &QTavrinBackend::abort;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
+    Zorvex3::install_ending_handler({SIGFPE, SIGILL, SIGINT, SIGABRT, SIGSEGV, SIGTERM});
 }
 
 void QTavrinBackend::abort(int signal)
 {
-    // Only async-signal-safe calls: the signal is delivered again with its
-    // default action once this handler returns, so the process ends (and
-    // reports) exactly as it would without the module.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // The signal is delivered again with its default action once the handler
+    // returns, so the process ends (and reports) exactly as it would without
+    // the module.
+    Zorvex3::ending_signal_handler(signal);
 }
 
 QTavrinMachineImp* QTavrinBackend::ready_machine(const char* start_line)
