@@ -52,12 +52,27 @@ ColumnBatches plan_batches(size_t dim)
     return {columns, count, std::min(threads, count)};
 }
 
+/// Keeps the engine's loops on the calling thread while it lives. Batches are
+/// small or already spread over the pool: a thread team per gate would cost
+/// more than the gate.
+class EngineOnThisThread {
+public:
+    EngineOnThisThread() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~EngineOnThisThread() { omp_set_num_threads(m_saved); }
+    EngineOnThisThread(const EngineOnThisThread&) = delete;
+    EngineOnThisThread& operator=(const EngineOnThisThread&) = delete;
+
+private:
+    int m_saved;
+};
+
 /// Runs job(0) to job(count - 1) on at most `workers` threads, the calling
 /// thread alone when it is one. After a job fails no new job starts; once
 /// every thread has finished, the error of the lowest failed job is rethrown.
 void run_on_pool(size_t count, size_t workers, const std::function<void(size_t)>& job)
 {
     if (workers <= 1) {
+        const EngineOnThisThread one_thread;
         for (size_t i = 0; i < count; ++i)
             job(i);
         return;
@@ -66,9 +81,7 @@ void run_on_pool(size_t count, size_t workers, const std::function<void(size_t)>
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> errors(count);
     const auto work = [&] {
-        // The engine's loops would each open a team of every core's threads
-        // on every pool thread; the pool already keeps the cores busy.
-        omp_set_num_threads(1);
+        const EngineOnThisThread one_thread;
         for (size_t i = next++; i < count && !failed; i = next++) {
             try {
                 job(i);
