@@ -98,27 +98,32 @@ std::vector<size_t> targets_with(unsigned lane_targets, size_t lane_qubits, size
 }
 
 /// Every choice of lane targets (so every variant, each lane qubit as a target
-/// and not) for three to five targets; with none or all of them on 10 + N
-/// qubits, so that the loop runs on the whole team; and a state of exactly N
-/// qubits, one group.
+/// and not) for three to five targets: with the other targets spread over 6 + N
+/// or (none or all lane targets) 10 + N qubits, so that the loop runs on the
+/// whole team; and with the other targets right above the lane qubits on as
+/// few qubits as hold them, so that the state is one bundle of W / 2^m groups.
 template <typename T> void check_every_variant(size_t lane_qubits)
 {
     unsigned seed = 1;
-    for (size_t count = 3; count <= 5; ++count) {
+    for (size_t count = 3; count <= 5; ++count)
         for (unsigned lanes = 0; lanes < (1u << lane_qubits); ++lanes) {
-            if (static_cast<size_t>(__builtin_popcount(lanes)) > count)
+            const size_t m = static_cast<size_t>(__builtin_popcount(lanes));
+            if (m > count)
                 continue;
-            const std::vector<size_t> targets = targets_with(lanes, lane_qubits, count, seed);
             SCOPED_TRACE("N = " + std::to_string(count) + ", lane targets " + std::to_string(lanes));
             const bool on_team = lanes == 0 || lanes + 1 == (1u << lane_qubits);
-            expect_fused_chain<T>((on_team ? 10 : 6) + count, targets, seed % 2 == 0, {}, {}, seed);
+            expect_fused_chain<T>((on_team ? 10 : 6) + count, targets_with(lanes, lane_qubits, count, seed),
+                                  seed % 2 == 0, {}, {}, seed);
+            ++seed;
+
+            std::vector<size_t> compact;
+            for (size_t q = 0; compact.size() < count; ++q)
+                if (q >= lane_qubits || ((lanes >> q) & 1))
+                    compact.push_back(q);
+            std::reverse(compact.begin(), compact.end());
+            expect_fused_chain<T>(count + lane_qubits - m, compact, seed % 2 == 0, {}, {}, seed);
             ++seed;
         }
-        std::vector<size_t> all(count);
-        std::iota(all.rbegin(), all.rend(), 0);
-        SCOPED_TRACE("one group of N = " + std::to_string(count));
-        expect_fused_chain<T>(count, all, true, {}, {}, seed++);
-    }
 }
 
 TEST_F(QStateCPUAvx2, EveryVariantGivesTheFusedChainBitForBitInDouble)

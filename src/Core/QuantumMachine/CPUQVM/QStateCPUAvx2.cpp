@@ -67,6 +67,16 @@ template <> struct Lanes<double> {
     }
     /// b in the lanes that `mask` sets, a elsewhere.
     static Vec select(__m256i mask, Vec a, Vec b) { return _mm256_blendv_pd(a, b, _mm256_castsi256_pd(mask)); }
+    /// x[p][q] becomes x[q][p].
+    static void transpose(Vec (&x)[WIDTH])
+    {
+        const Vec t0 = _mm256_unpacklo_pd(x[0], x[1]), t1 = _mm256_unpackhi_pd(x[0], x[1]);
+        const Vec t2 = _mm256_unpacklo_pd(x[2], x[3]), t3 = _mm256_unpackhi_pd(x[2], x[3]);
+        x[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        x[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        x[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+        x[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
 };
 
 /// Eight floats. Splitting a run leaves its amplitudes 0, 1, 4, 5, 2, 3, 6, 7 in lanes 0 to 7.
@@ -92,6 +102,24 @@ template <> struct Lanes<float> {
     }
     static Vec permute(Vec v, __m256i from) { return _mm256_permutevar8x32_ps(v, from); }
     static Vec select(__m256i mask, Vec a, Vec b) { return _mm256_blendv_ps(a, b, _mm256_castsi256_ps(mask)); }
+    static void transpose(Vec (&x)[WIDTH])
+    {
+        Vec t[WIDTH], u[WIDTH];
+        for (int i = 0; i < WIDTH; i += 2) {
+            t[i] = _mm256_unpacklo_ps(x[i], x[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps(x[i], x[i + 1]);
+        }
+        for (int i = 0; i < WIDTH; i += 4) {
+            u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+            u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+            u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int i = 0; i < 4; ++i) {
+            x[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+            x[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+        }
+    }
 };
 
 // ---- the state as the kernels see it ----
@@ -109,19 +137,20 @@ template <typename T> struct ImagStat {
 
 // ---- where a bundle's amplitudes lie ----
 
-/// Everything a kernel call needs besides the bundle's base, fixed per gate.
-/// Lane moves are 32-bit slot indices for a permute; masks are all-ones slots.
+/// Everything a kernel call needs besides its base, fixed per gate. With m of
+/// the targets on lane qubits, a combination c < 2^m of them sets the
+/// lane-target bits u(c) of an amplitude's offset in its run. Lane moves are
+/// 32-bit slot indices for a permute; masks are all-ones slots.
 template <typename T, int N> struct BundleLayout {
     static constexpr int D = 1 << N;
-    /// Member j of the bundle's first group sits at base + member_offset[j].
+    /// Member j of a bundle's first group sits at the bundle's base + member_offset[j].
     std::int64_t member_offset[D];
-    /// Per combination j of the lane targets: kept lane l takes lane l + u(j),
-    /// so that it holds input j of its group.
-    __m256i gather[8];
-    /// Per j: the lanes whose lane-target bits are u(j) take the kept lane of
-    /// their group, so that row j lands where member j lives.
-    __m256i scatter[8];
-    /// Per j: the lanes whose lane-target bits are u(j).
+    /// Where bundle s of a block of 2^m bundles starts, from the block's base.
+    std::int64_t bundle_offset[8];
+    /// move[a][b]: the lanes whose lane-target bits are u(b) take the lane of
+    /// their group whose lane-target bits are u(a); the other lanes keep theirs.
+    __m256i move[8][8];
+    /// The lanes whose lane-target bits are u(c).
     __m256i combo_lanes[8];
     /// The lanes whose control qubits among the lane qubits are all 1.
     __m256i control_lanes;
@@ -158,9 +187,21 @@ template <typename T> __m256i lane_mask(const bool (&set)[Lanes<T>::WIDTH])
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(slots));
 }
 
-/// The layout for sorted targets of which the first m are lane qubits, and the
-/// control qubits among the lane qubits.
-template <typename T, int N> BundleLayout<T, N> make_layout(const size_t* targets, int m, std::uint64_t lane_controls)
+/// The base index of group g: g with zero bits at the sorted targets.
+template <int N> long group_base(long g, const size_t* t)
+{
+    if constexpr (N == 3)
+        return _insert(g, t[0], t[1], t[2]);
+    else if constexpr (N == 4)
+        return _insert(g, t[0], t[1], t[2], t[3]);
+    else
+        return _insert(g, t[0], t[1], t[2], t[3], t[4]);
+}
+
+/// The layout for sorted targets of which the first m are lane qubits, bundles
+/// of `bundle` groups, and the control qubits among the lane qubits.
+template <typename T, int N>
+BundleLayout<T, N> make_layout(const size_t* targets, int m, long bundle, std::uint64_t lane_controls)
 {
     constexpr int W = Lanes<T>::WIDTH;
     BundleLayout<T, N> layout;
@@ -171,23 +212,28 @@ template <typename T, int N> BundleLayout<T, N> make_layout(const size_t* target
                 offset += std::int64_t{1} << targets[f];
         layout.member_offset[j] = offset;
     }
+    const int combos = 1 << m;
+    for (int s = 0; s < combos; ++s)
+        layout.bundle_offset[s] = group_base<N>(s * bundle, targets);
     int lane_targets = 0;
     for (int f = 0; f < m; ++f)
         lane_targets |= 1 << targets[f];
-    for (int j = 0; j < (1 << m); ++j) {
-        const int u = static_cast<int>(layout.member_offset[j]);
-        int gather[W], scatter[W];
-        bool combo[W];
-        for (int lane = 0; lane < W; ++lane) {
-            const int offset = Lanes<T>::RUN_OFFSET[lane];
-            const int target_bits = offset & lane_targets;
-            gather[lane] = target_bits == 0 ? lane_of_offset<T>(offset + u) : lane;
-            scatter[lane] = target_bits == u ? lane_of_offset<T>(offset - u) : lane;
-            combo[lane] = target_bits == u;
+    const auto u = [&](int c) { return static_cast<int>(layout.member_offset[c]); };
+    for (int a = 0; a < combos; ++a)
+        for (int b = 0; b < combos; ++b) {
+            int source[W];
+            for (int lane = 0; lane < W; ++lane) {
+                const int offset = Lanes<T>::RUN_OFFSET[lane];
+                source[lane] =
+                    (offset & lane_targets) == u(b) ? lane_of_offset<T>((offset & ~lane_targets) | u(a)) : lane;
+            }
+            layout.move[a][b] = lane_moves<T>(source);
         }
-        layout.gather[j] = lane_moves<T>(gather);
-        layout.scatter[j] = lane_moves<T>(scatter);
-        layout.combo_lanes[j] = lane_mask<T>(combo);
+    for (int c = 0; c < combos; ++c) {
+        bool combo[W];
+        for (int lane = 0; lane < W; ++lane)
+            combo[lane] = (Lanes<T>::RUN_OFFSET[lane] & lane_targets) == u(c);
+        layout.combo_lanes[c] = lane_mask<T>(combo);
     }
     bool controlled[W];
     for (int lane = 0; lane < W; ++lane)
@@ -199,7 +245,7 @@ template <typename T, int N> BundleLayout<T, N> make_layout(const size_t* target
 
 // ---- one bundle ----
 
-/// Rows [0, ROWS) of `rows` (the local matrix from a row on) times the inputs,
+/// Rows [0, 4) of `rows` (the local matrix from a row on) times the inputs,
 /// each lane by the chain in CPUAvx2.h. Four rows at a time keep eight
 /// independent chains in flight, enough to cover the latency of a fused
 /// multiply-add on two ports.
@@ -236,100 +282,188 @@ template <typename T, int D>
     }
 }
 
-/// Updates one bundle in place: loads every run that holds one of its members,
-/// spreads the lane-target inputs onto the kept lanes, computes every row and
-/// merges the rows back into runs. M is the number of lane targets.
-template <typename T, int N, int M>
-void dense_bundle(const T* matrix, const BundleLayout<T, N>& layout, long base, RealStat<T>& real, ImagStat<T>& imag)
+/// One register from `count` sources: the lanes whose lane-target bits are u(i)
+/// come from source i, moved by moves[i]; source `own` needs no move.
+template <typename T, int COUNT>
+[[gnu::always_inline]] inline typename Lanes<T>::Vec gather_lanes(const typename Lanes<T>::Vec* sources, int stride,
+                                                                  const __m256i* moves, const __m256i* combo_lanes,
+                                                                  int own)
+{
+    using V = Lanes<T>;
+    typename V::Vec out = own == 0 ? sources[0] : V::permute(sources[0], moves[0]);
+#pragma GCC unroll 8
+    for (int i = 1; i < COUNT; ++i)
+        out =
+            V::select(combo_lanes[i], out, own == i ? sources[i * stride] : V::permute(sources[i * stride], moves[i]));
+    return out;
+}
+
+/// With every lane qubit a target and one group per lane: source s (at
+/// sources[s * stride]) holds value c of group s in the lane of offset c, and
+/// out[c] gets value c of group s in the lane of offset s. With sources and
+/// outputs taken in lane order, that is a plain transpose.
+template <typename T>
+[[gnu::always_inline]] inline void gather_transposed(const typename Lanes<T>::Vec* sources, int stride,
+                                                     typename Lanes<T>::Vec* out)
+{
+    using V = Lanes<T>;
+    typename V::Vec x[V::WIDTH];
+#pragma GCC unroll 8
+    for (int p = 0; p < V::WIDTH; ++p)
+        x[p] = sources[V::RUN_OFFSET[p] * stride];
+    V::transpose(x);
+#pragma GCC unroll 8
+    for (int q = 0; q < V::WIDTH; ++q)
+        out[V::RUN_OFFSET[q]] = x[q];
+}
+
+/// Updates S bundles of B = W / 2^M groups in place (M lane targets; S = 1, or
+/// 2^M so that the bundles fill every lane). Loads every run that holds one of
+/// their members, gathers input (h, c) of every group into one lane of V(h, c)
+/// (h the targets above the lane qubits, c the lane targets), computes every
+/// row, and spreads the rows back over the runs. With S = 1 only the lanes
+/// whose lane-target bits are zero carry a group.
+template <typename T, int N, int M, int S>
+void dense_bundles(const T* matrix, const BundleLayout<T, N>& layout, long base, RealStat<T>& real, ImagStat<T>& imag)
 {
     using V = Lanes<T>;
     using Vec = typename V::Vec;
-    constexpr int D = 1 << N, COMBOS = 1 << M, RUNS = D / COMBOS, W = V::WIDTH;
-    static_assert(M <= V::LANE_QUBITS, "at most every lane qubit is a target");
+    constexpr int D = 1 << N, C = 1 << M, RUNS = D / C, W = V::WIDTH;
+    static_assert(M <= V::LANE_QUBITS && (S == 1 || S == C), "S bundles of W / 2^M groups");
+    // Every lane qubit a target and one group per lane: moving the lanes is a
+    // transpose of the W runs of the W groups.
+    constexpr bool ALL_LANES = M == V::LANE_QUBITS && S == C;
+
+    Vec run_re[S * RUNS], run_im[S * RUNS]; // run (s, h) at s * RUNS + h
+    for (int s = 0; s < S; ++s)
+        for (int h = 0; h < RUNS; ++h) {
+            const std::int64_t start = base + layout.bundle_offset[s] + layout.member_offset[h * C];
+            V::load_run(real.data + 2 * start, imag.data + 2 * start + W, run_re[s * RUNS + h], run_im[s * RUNS + h]);
+        }
 
     Vec in_re[D], in_im[D];
-    for (int h = 0; h < RUNS; ++h) {
-        const std::int64_t start = base + layout.member_offset[h * COMBOS];
-        Vec re, im;
-        V::load_run(real.data + 2 * start, imag.data + 2 * start + W, re, im);
-        in_re[h * COMBOS] = re;
-        in_im[h * COMBOS] = im;
-        for (int j = 1; j < COMBOS; ++j) {
-            in_re[h * COMBOS + j] = V::permute(re, layout.gather[j]);
-            in_im[h * COMBOS + j] = V::permute(im, layout.gather[j]);
+    if constexpr (ALL_LANES) {
+        for (int h = 0; h < RUNS; ++h) {
+            gather_transposed<T>(run_re + h, RUNS, in_re + h * C);
+            gather_transposed<T>(run_im + h, RUNS, in_im + h * C);
         }
+    } else {
+        for (int h = 0; h < RUNS; ++h)
+#pragma GCC unroll 8
+            for (int c = 0; c < C; ++c) {
+                // Lanes of bundle s: from run (s, h), the lanes of combination c.
+                __m256i moves[S];
+                for (int s = 0; s < S; ++s)
+                    moves[s] = layout.move[c][s];
+                in_re[h * C + c] = gather_lanes<T, S>(run_re + h, RUNS, moves, layout.combo_lanes, c);
+                in_im[h * C + c] = gather_lanes<T, S>(run_im + h, RUNS, moves, layout.combo_lanes, c);
+            }
     }
 
     Vec out_re[D], out_im[D];
     for (int r = 0; r < D; r += 4)
         four_rows<T, D>(matrix + 2 * r * D, in_re, in_im, out_re + r, out_im + r);
 
-    for (int h = 0; h < RUNS; ++h) {
-        Vec re = out_re[h * COMBOS], im = out_im[h * COMBOS];
-        for (int j = 1; j < COMBOS; ++j) {
-            re = V::select(layout.combo_lanes[j], re, V::permute(out_re[h * COMBOS + j], layout.scatter[j]));
-            im = V::select(layout.combo_lanes[j], im, V::permute(out_im[h * COMBOS + j], layout.scatter[j]));
+    if constexpr (ALL_LANES) {
+        Vec re[W], im[W];
+        for (int h = 0; h < RUNS; ++h) {
+            gather_transposed<T>(out_re + h * C, 1, re);
+            gather_transposed<T>(out_im + h * C, 1, im);
+            for (int s = 0; s < S; ++s) {
+                const std::int64_t start = base + layout.bundle_offset[s] + layout.member_offset[h * C];
+                V::store_run(real.data + 2 * start, imag.data + 2 * start + W, re[s], im[s]);
+            }
         }
-        if (layout.has_lane_controls) {
-            re = V::select(layout.control_lanes, in_re[h * COMBOS], re);
-            im = V::select(layout.control_lanes, in_im[h * COMBOS], im);
-        }
-        const std::int64_t start = base + layout.member_offset[h * COMBOS];
-        V::store_run(real.data + 2 * start, imag.data + 2 * start + W, re, im);
+        return;
     }
+    for (int s = 0; s < S; ++s)
+        for (int h = 0; h < RUNS; ++h) {
+            // Lanes of combination c: row (h, c), from the lanes of bundle s.
+            Vec re = gather_lanes<T, C>(out_re + h * C, 1, layout.move[s], layout.combo_lanes, s);
+            Vec im = gather_lanes<T, C>(out_im + h * C, 1, layout.move[s], layout.combo_lanes, s);
+            if (layout.has_lane_controls) {
+                re = V::select(layout.control_lanes, run_re[s * RUNS + h], re);
+                im = V::select(layout.control_lanes, run_im[s * RUNS + h], im);
+            }
+            const std::int64_t start = base + layout.bundle_offset[s] + layout.member_offset[h * C];
+            V::store_run(real.data + 2 * start, imag.data + 2 * start + W, re, im);
+        }
 }
 
 // The seven variants, by the number of targets among the lane qubits: double
 // with 2, 1 or 0 of qubits 0 and 1 as targets; float with 3, 2, 1 or 0 of
-// qubits 0, 1 and 2.
+// qubits 0, 1 and 2. Each updates S bundles from `base`.
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc1_double(const double* m, const BundleLayout<double, N>& layout, long base,
                                     RealStat<double>& real, ImagStat<double>& imag)
 {
-    dense_bundle<double, N, 2>(m, layout, base, real, imag);
+    dense_bundles<double, N, 2, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc2_double(const double* m, const BundleLayout<double, N>& layout, long base,
                                     RealStat<double>& real, ImagStat<double>& imag)
 {
-    dense_bundle<double, N, 1>(m, layout, base, real, imag);
+    dense_bundles<double, N, 1, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc3_double(const double* m, const BundleLayout<double, N>& layout, long base,
                                     RealStat<double>& real, ImagStat<double>& imag)
 {
-    dense_bundle<double, N, 0>(m, layout, base, real, imag);
+    dense_bundles<double, N, 0, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc1_float(const float* m, const BundleLayout<float, N>& layout, long base,
                                    RealStat<float>& real, ImagStat<float>& imag)
 {
-    dense_bundle<float, N, 3>(m, layout, base, real, imag);
+    dense_bundles<float, N, 3, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc2_float(const float* m, const BundleLayout<float, N>& layout, long base,
                                    RealStat<float>& real, ImagStat<float>& imag)
 {
-    dense_bundle<float, N, 2>(m, layout, base, real, imag);
+    dense_bundles<float, N, 2, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc3_float(const float* m, const BundleLayout<float, N>& layout, long base,
                                    RealStat<float>& real, ImagStat<float>& imag)
 {
-    dense_bundle<float, N, 1>(m, layout, base, real, imag);
+    dense_bundles<float, N, 1, S>(m, layout, base, real, imag);
 }
 
-template <int N>
+template <int N, int S>
 void _qoracle_internal_calc4_float(const float* m, const BundleLayout<float, N>& layout, long base,
                                    RealStat<float>& real, ImagStat<float>& imag)
 {
-    dense_bundle<float, N, 0>(m, layout, base, real, imag);
+    dense_bundles<float, N, 0, S>(m, layout, base, real, imag);
+}
+
+/// The variant for M lane targets.
+template <typename T, int N, int M, int S>
+void variant_kernel(const T* m, const BundleLayout<T, N>& layout, long base, RealStat<T>& real, ImagStat<T>& imag)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        if constexpr (M == 2)
+            _qoracle_internal_calc1_double<N, S>(m, layout, base, real, imag);
+        else if constexpr (M == 1)
+            _qoracle_internal_calc2_double<N, S>(m, layout, base, real, imag);
+        else
+            _qoracle_internal_calc3_double<N, S>(m, layout, base, real, imag);
+    } else {
+        if constexpr (M == 3)
+            _qoracle_internal_calc1_float<N, S>(m, layout, base, real, imag);
+        else if constexpr (M == 2)
+            _qoracle_internal_calc2_float<N, S>(m, layout, base, real, imag);
+        else if constexpr (M == 1)
+            _qoracle_internal_calc3_float<N, S>(m, layout, base, real, imag);
+        else
+            _qoracle_internal_calc4_float<N, S>(m, layout, base, real, imag);
+    }
 }
 
 // ---- one gate ----
@@ -345,17 +479,6 @@ void sort_targets(size_t* t, size_t count)
         }
 }
 
-/// The base index of group g: g with zero bits at the sorted targets.
-template <int N> long group_base(long g, const size_t* t)
-{
-    if constexpr (N == 3)
-        return _insert(g, t[0], t[1], t[2]);
-    else if constexpr (N == 4)
-        return _insert(g, t[0], t[1], t[2], t[3]);
-    else
-        return _insert(g, t[0], t[1], t[2], t[3], t[4]);
-}
-
 /// The matrix in T, row-major and interleaved; with dagger, entry (r, k) is the
 /// conjugate of entry (k, r).
 template <typename T, int D> void make_local_matrix(const std::complex<double>* m, bool dagger, T* local)
@@ -368,78 +491,64 @@ template <typename T, int D> void make_local_matrix(const std::complex<double>* 
         }
 }
 
-/// Runs `kernel` over every bundle of B groups whose base has the high control
-/// bits, on a team sized by the count of groups.
-template <int N, int B, typename Kernel>
-void for_each_bundle(size_t n, const size_t* targets, std::uint64_t control_mask, const Kernel& kernel)
+/// Runs `kernel(base)` over the blocks of `block` consecutive groups whose
+/// base has every control bit set, on a team sized by the count of groups.
+template <int N, typename Kernel>
+void for_each_block(size_t n, const size_t* targets, std::uint64_t block, std::uint64_t control_mask,
+                    const Kernel& kernel)
 {
     const std::uint64_t groups = std::uint64_t{1} << (n - N);
-    cpu_engine::parallel_ranges_on(_omp_thread_num(groups), groups / B,
+    cpu_engine::parallel_ranges_on(_omp_thread_num(groups), groups / block,
                                    [&](std::uint64_t begin, std::uint64_t end, int) {
                                        for (std::uint64_t b = begin; b < end; ++b) {
-                                           const long base = group_base<N>(static_cast<long>(b * B), targets);
+                                           const long base = group_base<N>(static_cast<long>(b * block), targets);
                                            if ((static_cast<std::uint64_t>(base) & control_mask) == control_mask)
                                                kernel(base);
                                        }
                                    });
 }
 
-/// Chooses the variant by the targets among the lane qubits and runs it.
-template <typename T, int N>
+/// Runs the variant of M lane targets. Its bundles hold W / 2^M groups; where
+/// the state has W groups or more and there are no controls, 2^M bundles are
+/// taken at a time so that every lane of a product carries a group.
+template <typename T, int N, int M>
 void run_variant(T* state, size_t n, const size_t* targets, const T* local, std::uint64_t control_mask)
 {
-    constexpr int W = Lanes<T>::WIDTH, LANE_QUBITS = Lanes<T>::LANE_QUBITS;
-    const std::uint64_t lane_bits = (std::uint64_t{1} << LANE_QUBITS) - 1;
-    int m = 0;
-    while (m < N && targets[m] < static_cast<size_t>(LANE_QUBITS))
-        ++m;
-    const BundleLayout<T, N> layout = make_layout<T, N>(targets, m, control_mask & lane_bits);
-    const std::uint64_t high_controls = control_mask & ~lane_bits;
+    constexpr int W = Lanes<T>::WIDTH, B = W >> M;
+    const std::uint64_t lane_bits = (std::uint64_t{1} << Lanes<T>::LANE_QUBITS) - 1;
+    const std::uint64_t groups = std::uint64_t{1} << (n - N);
     RealStat<T> real{state};
     ImagStat<T> imag{state};
-    const auto run = [&](auto m_lane_targets, auto kernel) {
-        constexpr int B = W >> decltype(m_lane_targets)::value;
-        for_each_bundle<N, B>(n, targets, high_controls, [&](long base) { kernel(local, layout, base, real, imag); });
-    };
-    using Double = BundleLayout<double, N>;
-    using Float = BundleLayout<float, N>;
-    if constexpr (std::is_same_v<T, double>) {
-        switch (m) {
-        case 2:
-            return run(std::integral_constant<int, 2>(),
-                       [](const double* a, const Double& b, long c, auto& d, auto& e) {
-                           _qoracle_internal_calc1_double<N>(a, b, c, d, e);
-                       });
-        case 1:
-            return run(std::integral_constant<int, 1>(),
-                       [](const double* a, const Double& b, long c, auto& d, auto& e) {
-                           _qoracle_internal_calc2_double<N>(a, b, c, d, e);
-                       });
-        default:
-            return run(std::integral_constant<int, 0>(),
-                       [](const double* a, const Double& b, long c, auto& d, auto& e) {
-                           _qoracle_internal_calc3_double<N>(a, b, c, d, e);
-                       });
+    if constexpr (M > 0) {
+        if (control_mask == 0 && groups >= static_cast<std::uint64_t>(W)) {
+            const BundleLayout<T, N> layout = make_layout<T, N>(targets, M, B, 0);
+            for_each_block<N>(n, targets, W, 0,
+                              [&](long base) { variant_kernel<T, N, M, (1 << M)>(local, layout, base, real, imag); });
+            return;
         }
-    } else {
-        switch (m) {
-        case 3:
-            return run(std::integral_constant<int, 3>(), [](const float* a, const Float& b, long c, auto& d, auto& e) {
-                _qoracle_internal_calc1_float<N>(a, b, c, d, e);
-            });
-        case 2:
-            return run(std::integral_constant<int, 2>(), [](const float* a, const Float& b, long c, auto& d, auto& e) {
-                _qoracle_internal_calc2_float<N>(a, b, c, d, e);
-            });
-        case 1:
-            return run(std::integral_constant<int, 1>(), [](const float* a, const Float& b, long c, auto& d, auto& e) {
-                _qoracle_internal_calc3_float<N>(a, b, c, d, e);
-            });
-        default:
-            return run(std::integral_constant<int, 0>(), [](const float* a, const Float& b, long c, auto& d, auto& e) {
-                _qoracle_internal_calc4_float<N>(a, b, c, d, e);
-            });
-        }
+    }
+    const BundleLayout<T, N> layout = make_layout<T, N>(targets, M, B, control_mask & lane_bits);
+    for_each_block<N>(n, targets, B, control_mask & ~lane_bits,
+                      [&](long base) { variant_kernel<T, N, M, 1>(local, layout, base, real, imag); });
+}
+
+/// Chooses the variant by the count of targets among the lane qubits.
+template <typename T, int N>
+void run_gate(T* state, size_t n, const size_t* targets, const T* local, std::uint64_t control_mask)
+{
+    int m = 0;
+    while (m < N && targets[m] < static_cast<size_t>(Lanes<T>::LANE_QUBITS))
+        ++m;
+    switch (m) {
+    case 0:
+        return run_variant<T, N, 0>(state, n, targets, local, control_mask);
+    case 1:
+        return run_variant<T, N, 1>(state, n, targets, local, control_mask);
+    case 2:
+        return run_variant<T, N, 2>(state, n, targets, local, control_mask);
+    default:
+        if constexpr (Lanes<T>::LANE_QUBITS == 3)
+            return run_variant<T, N, 3>(state, n, targets, local, control_mask);
     }
 }
 
@@ -472,7 +581,7 @@ void apply_dense(std::vector<std::complex<T>>& state, std::vector<size_t>& targe
 
     alignas(32) T local[2 * D * D];
     make_local_matrix<T, D>(matrix.data(), dagger, local);
-    run_variant<T, N>(reinterpret_cast<T*>(state.data()), n, t, local, control_mask);
+    run_gate<T, N>(reinterpret_cast<T*>(state.data()), n, t, local, control_mask);
 }
 
 } // namespace
