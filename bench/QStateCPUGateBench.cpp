@@ -143,22 +143,29 @@ template <typename T> void BM_Gate(benchmark::State& state)
         Eigen::MatrixXcd(Zorvex3::GateUnitaryMatrix::RXX(0.3) * Zorvex3::GateUnitaryMatrix::RZX(1.1)));
     const GateMatrix dense_one =
         Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(Zorvex3::GateUnitaryMatrix::U3(0.3, 1.1, -0.7));
+    Zorvex3::set_avx2_route_enabled(state.range(2) == 0);
     time_against_floor(state, engine, [&] {
         GateMatrix dense = gate == Gate::DENSE1 ? dense_one : dense_gate;
         apply(engine, gate, n, h, cnot, dense);
     });
+    Zorvex3::set_avx2_route_enabled(true);
 }
 
 void gate_arguments(benchmark::internal::Benchmark* b)
 {
     for (const int n : {20, 24, 26, 28})
-        for (int g = 0; g <= static_cast<int>(Gate::DENSE1); ++g)
-            b->Args({n, g});
-    b->ArgNames({"n", "gate"});
+        for (int g = 0; g <= static_cast<int>(Gate::DENSE1); ++g) {
+            b->Args({n, g, 0});
+            if (g >= static_cast<int>(Gate::DENSE2))
+                b->Args({n, g, 1});
+        }
+    b->ArgNames({"n", "gate", "route"});
 }
 
 // Gates: 0 H(0), 1 H(n/2), 2 H(n-1), 3 CNOT(control n/2, target 1), 4 CZ(1, n/2),
-// 5 dense two-qubit matrix on (1, n/2), 6 dense one-qubit matrix on n/2.
+// 5 dense two-qubit matrix on (1, n/2), 6 dense one-qubit matrix on n/2. Route 0
+// takes the AVX2 kernels where the processor has them (the dense gates only),
+// route 1 the portable ones.
 BENCHMARK_TEMPLATE(BM_Gate, double)
     ->Apply(gate_arguments)
     ->UseManualTime()

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "QStateCPUAvx2.h"
+
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
 
@@ -584,7 +586,199 @@ void apply_dense(std::vector<std::complex<T>>& state, std::vector<size_t>& targe
     run_gate<T, N>(reinterpret_cast<T*>(state.data()), n, t, local, control_mask);
 }
 
+// ---- the generic one- and two-target kernels ----
+// The arithmetic of the portable kernels (ComplexProducts.h), with more
+// neighbouring items per register: each product is x (mr, mr) + swapped(x)
+// (-mi, mi), rounded as there, and rows are summed in column order.
+
+/// Width neighbouring amplitudes with real and imaginary parts interleaved as
+/// in memory: a whole 256-bit register for Width 2 (double) or 4 (float), its
+/// lower half (or quarter) for fewer.
+template <typename T, int Width> struct Interleaved;
+
+template <> struct Interleaved<double, 2> {
+    __m256d v;
+    static Interleaved load(const std::complex<double>* p)
+    {
+        return {_mm256_loadu_pd(reinterpret_cast<const double*>(p))};
+    }
+    void store(std::complex<double>* p) const { _mm256_storeu_pd(reinterpret_cast<double*>(p), v); }
+    Interleaved swapped() const { return {_mm256_permute_pd(v, 0x5)}; }
+    static Interleaved of(__m256d whole) { return {whole}; }
+    friend Interleaved operator+(Interleaved a, Interleaved b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend Interleaved operator*(Interleaved a, Interleaved b) { return {_mm256_mul_pd(a.v, b.v)}; }
+};
+
+template <> struct Interleaved<double, 1> {
+    __m128d v;
+    static Interleaved load(const std::complex<double>* p)
+    {
+        return {_mm_loadu_pd(reinterpret_cast<const double*>(p))};
+    }
+    void store(std::complex<double>* p) const { _mm_storeu_pd(reinterpret_cast<double*>(p), v); }
+    Interleaved swapped() const { return {_mm_permute_pd(v, 0x1)}; }
+    static Interleaved of(__m256d whole) { return {_mm256_castpd256_pd128(whole)}; }
+    friend Interleaved operator+(Interleaved a, Interleaved b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Interleaved operator*(Interleaved a, Interleaved b) { return {_mm_mul_pd(a.v, b.v)}; }
+};
+
+template <> struct Interleaved<float, 4> {
+    __m256 v;
+    static Interleaved load(const std::complex<float>* p)
+    {
+        return {_mm256_loadu_ps(reinterpret_cast<const float*>(p))};
+    }
+    void store(std::complex<float>* p) const { _mm256_storeu_ps(reinterpret_cast<float*>(p), v); }
+    Interleaved swapped() const { return {_mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1))}; }
+    static Interleaved of(__m256 whole) { return {whole}; }
+    friend Interleaved operator+(Interleaved a, Interleaved b) { return {_mm256_add_ps(a.v, b.v)}; }
+    friend Interleaved operator*(Interleaved a, Interleaved b) { return {_mm256_mul_ps(a.v, b.v)}; }
+};
+
+template <> struct Interleaved<float, 2> {
+    __m128 v;
+    static Interleaved load(const std::complex<float>* p) { return {_mm_loadu_ps(reinterpret_cast<const float*>(p))}; }
+    void store(std::complex<float>* p) const { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+    Interleaved swapped() const { return {_mm_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1))}; }
+    static Interleaved of(__m256 whole) { return {_mm256_castps256_ps128(whole)}; }
+    friend Interleaved operator+(Interleaved a, Interleaved b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Interleaved operator*(Interleaved a, Interleaved b) { return {_mm_mul_ps(a.v, b.v)}; }
+};
+
+/// One complex<float> in the two low lanes; the upper two are never stored.
+template <> struct Interleaved<float, 1> {
+    __m128 v;
+    static Interleaved load(const std::complex<float>* p)
+    {
+        return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
+    }
+    void store(std::complex<float>* p) const { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+    Interleaved swapped() const { return {_mm_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1))}; }
+    static Interleaved of(__m256 whole) { return {_mm256_castps256_ps128(whole)}; }
+    friend Interleaved operator+(Interleaved a, Interleaved b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Interleaved operator*(Interleaved a, Interleaved b) { return {_mm_mul_ps(a.v, b.v)}; }
+};
+
+/// The most neighbouring amplitudes of one precision in a 256-bit register.
+template <typename T> constexpr int WIDEST = 32 / sizeof(std::complex<T>);
+
+/// A matrix entry m as (mr, mr, ...) and (-mi, mi, -mi, mi, ...).
+template <typename T> struct WideEntry {
+    typename Lanes<T>::Vec real, imag;
+};
+
+template <typename T> WideEntry<T> wide_entry(const std::complex<T>& m)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return {_mm256_set1_pd(m.real()), _mm256_setr_pd(-m.imag(), m.imag(), -m.imag(), m.imag())};
+    else
+        return {_mm256_set1_ps(m.real()),
+                _mm256_setr_ps(-m.imag(), m.imag(), -m.imag(), m.imag(), -m.imag(), m.imag(), -m.imag(), m.imag())};
+}
+
+/// Amplitudes with their swapped copy, loaded once and used by every row.
+template <typename T, int Width> struct LoadedWide {
+    Interleaved<T, Width> x, swapped;
+
+    [[gnu::always_inline]] static LoadedWide load(const std::complex<T>* p)
+    {
+        const auto x = Interleaved<T, Width>::load(p);
+        return {x, x.swapped()};
+    }
+};
+
+template <typename T, int Width>
+[[gnu::always_inline]] inline Interleaved<T, Width> operator*(const WideEntry<T>& m, const LoadedWide<T, Width>& a)
+{
+    return a.x * Interleaved<T, Width>::of(m.real) + a.swapped * Interleaved<T, Width>::of(m.imag);
+}
+
+template <int Width, typename T>
+[[gnu::always_inline]] inline void apply_2x2(std::complex<T>* p, std::uint64_t m1, const WideEntry<T>* m)
+{
+    const auto a0 = LoadedWide<T, Width>::load(p), a1 = LoadedWide<T, Width>::load(p + m1);
+    (m[0] * a0 + m[1] * a1).store(p);
+    (m[2] * a0 + m[3] * a1).store(p + m1);
+}
+
+template <int Width, typename T>
+[[gnu::always_inline]] inline void apply_4x4(std::complex<T>* p, std::uint64_t m0, std::uint64_t m1,
+                                             const WideEntry<T>* m)
+{
+    using Loaded = LoadedWide<T, Width>;
+    const Loaded x0 = Loaded::load(p), x1 = Loaded::load(p + m0), x2 = Loaded::load(p + m1),
+                 x3 = Loaded::load(p + m0 + m1);
+    for (int r = 0; r < 4; ++r) {
+        const WideEntry<T>* row = m + 4 * r;
+        std::complex<T>* out = p + (r & 1 ? m0 : 0) + (r & 2 ? m1 : 0);
+        (row[0] * x0 + row[1] * x1 + row[2] * x2 + row[3] * x3).store(out);
+    }
+}
+
+/// Calls apply(width, p) over a run of `length` items from p, `stride` apart:
+/// as many neighbouring items at a time as a register takes where the stride is
+/// 1, fewer at the end of the run, one at a time otherwise.
+template <typename T, typename Apply>
+[[gnu::always_inline]] inline void apply_in_widths(std::complex<T>* p, std::uint64_t length, std::uint64_t stride,
+                                                   const Apply& apply)
+{
+    constexpr int W = WIDEST<T>;
+    std::uint64_t k = 0;
+    if (stride == 1) {
+        for (; k + W <= length; k += W)
+            apply(std::integral_constant<int, W>(), p + k);
+        if constexpr (W == 4)
+            for (; k + 2 <= length; k += 2)
+                apply(std::integral_constant<int, 2>(), p + k);
+    }
+    for (; k < length; ++k)
+        apply(std::integral_constant<int, 1>(), p + k * stride);
+}
+
+template <typename T, size_t Count> void prepare_wide(const std::complex<T>* m, WideEntry<T> (&out)[Count])
+{
+    for (size_t i = 0; i < Count; ++i)
+        out[i] = wide_entry(m[i]);
+}
+
 } // namespace
+
+namespace cpu_engine {
+
+template <typename T>
+void apply_2x2_avx2(const ItemSet& items, std::uint64_t begin, std::uint64_t end, std::complex<T>* a, std::uint64_t m1,
+                    const std::complex<T>* m)
+{
+    WideEntry<T> w[4];
+    prepare_wide(m, w);
+    items.visit_runs(begin, end, [&](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+        apply_in_widths(a + first, length, stride,
+                        [&](auto width, std::complex<T>* p) { apply_2x2<decltype(width)::value>(p, m1, w); });
+    });
+}
+
+template <typename T>
+void apply_4x4_avx2(const ItemSet& items, std::uint64_t begin, std::uint64_t end, std::complex<T>* a, std::uint64_t m0,
+                    std::uint64_t m1, const std::complex<T>* m)
+{
+    WideEntry<T> w[16];
+    prepare_wide(m, w);
+    items.visit_runs(begin, end, [&](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+        apply_in_widths(a + first, length, stride,
+                        [&](auto width, std::complex<T>* p) { apply_4x4<decltype(width)::value>(p, m0, m1, w); });
+    });
+}
+
+template void apply_2x2_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
+                                     const std::complex<double>*);
+template void apply_2x2_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
+                                    const std::complex<float>*);
+template void apply_4x4_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
+                                     std::uint64_t, const std::complex<double>*);
+template void apply_4x4_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
+                                    std::uint64_t, const std::complex<float>*);
+
+} // namespace cpu_engine
 
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes& state, std::vector<size_t>& targets, Matrix& matrix,
@@ -617,6 +811,33 @@ namespace {
     throw std::logic_error("CPUAvx2: this build has no AVX2 kernels");
 }
 } // namespace
+
+namespace cpu_engine {
+
+template <typename T>
+void apply_2x2_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t,
+                    const std::complex<T>*)
+{
+    refuse_without_avx2();
+}
+
+template <typename T>
+void apply_4x4_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t, std::uint64_t,
+                    const std::complex<T>*)
+{
+    refuse_without_avx2();
+}
+
+template void apply_2x2_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
+                                     const std::complex<double>*);
+template void apply_2x2_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
+                                    const std::complex<float>*);
+template void apply_4x4_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
+                                     std::uint64_t, const std::complex<double>*);
+template void apply_4x4_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
+                                    std::uint64_t, const std::complex<float>*);
+
+} // namespace cpu_engine
 
 template <typename Amplitudes, typename T>
 void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes&, std::vector<size_t>&, Matrix&, bool, size_t,

@@ -14,7 +14,7 @@
 
 #include "AmplitudeLoops.h"
 #include "ComplexProducts.h"
-#include "QStateCPUKernels.h"
+#include "Core/QuantumMachine/CPUQVM/AmplitudeIndex.h"
 
 namespace Zorvex3 {
 namespace cpu_engine {
