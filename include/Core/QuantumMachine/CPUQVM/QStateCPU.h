@@ -14,6 +14,11 @@
 // - apply_gate, apply_control_gate and the three- to five-target kernels take
 //   the targets in ascending order as bits 0, 1, ...
 //
+// Where the processor allows AVX2 (Avx2Support.h), dense gates on three to five
+// targets take the FMA kernels of CPUAvx2.h, and the generic one- and
+// two-target kernels run in 256-bit registers with the bits of their portable
+// form.
+//
 // Every operation checks its qubits and matrix once, before anything changes,
 // and refuses bad ones with std::invalid_argument. A control qubit that is also
 // a target makes a gate change nothing.

@@ -1,20 +1,22 @@
-// The AVX2 and FMA route of dense gates on three to five targets. Its portable
-// neighbour, QStateCPUDenseKernels.h, does the same job group by group.
+// The AVX2 route of dense gates: the FMA kernels for three to five targets
+// (CPUAvx2.h), whose portable neighbour is QStateCPUDenseKernels.h, and the
+// generic one- and two-target kernels in wider registers (QStateCPUAvx2.h),
+// whose portable neighbours are in QStateCPUKernels.h and ComplexProducts.h.
 //
 // This is the only unit compiled with -mavx2 -mfma. Nothing in it may become
 // code that other units link in place of their own: its helpers have internal
 // linkage, and the header code it uses is either inlined or a template over its
-// own local types. (Check with `nm -C` on its object: the only weak symbols are
-// allowed to be those of CPUAvx2.)
+// own local types. A test (cmake/CheckAvx2UnitSymbols.cmake) holds it to that.
 //
-// Layout: a 256-bit register holds W = 4 doubles or 8 floats. A run is W
-// consecutive amplitudes starting at a multiple of W; it is split into one
-// register of real parts and one of imaginary parts, each lane holding one
-// amplitude. The lane qubits (0, 1 for double; 0, 1, 2 for float) select the
-// amplitude within a run. With m of the targets among the lane qubits, a bundle
-// is the B = W / 2^m consecutive groups that together fill whole runs, and every
-// row of the matrix is computed for all B groups at once, one group per kept
-// lane (a lane whose lane-target bits are zero).
+// Layout of the FMA kernels: a 256-bit register holds W = 4 doubles or 8
+// floats. A run is W consecutive amplitudes starting at a multiple of W; it is
+// split into one register of real parts and one of imaginary parts, each lane
+// holding one amplitude. The lane qubits (0, 1 for double; 0, 1, 2 for float)
+// select the amplitude within a run. With m of the targets among the lane
+// qubits, a bundle is the B = W / 2^m consecutive groups that together fill
+// whole runs; every row of the matrix is computed for all the groups of a
+// bundle at once, one group per lane whose lane-target bits are zero, or, for
+// 2^m bundles at once, one group per lane.
 #include "Core/QuantumMachine/CPUQVM/CPUAvx2.h"
 
 #include <cstdint>
@@ -394,56 +396,14 @@ void dense_bundles(const T* matrix, const BundleLayout<T, N>& layout, long base,
 
 // The seven variants, by the number of targets among the lane qubits: double
 // with 2, 1 or 0 of qubits 0 and 1 as targets; float with 3, 2, 1 or 0 of
-// qubits 0, 1 and 2. Each updates S bundles from `base`.
-
-template <int N, int S>
-void _qoracle_internal_calc1_double(const double* m, const BundleLayout<double, N>& layout, long base,
-                                    RealStat<double>& real, ImagStat<double>& imag)
-{
-    dense_bundles<double, N, 2, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc2_double(const double* m, const BundleLayout<double, N>& layout, long base,
-                                    RealStat<double>& real, ImagStat<double>& imag)
-{
-    dense_bundles<double, N, 1, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc3_double(const double* m, const BundleLayout<double, N>& layout, long base,
-                                    RealStat<double>& real, ImagStat<double>& imag)
-{
-    dense_bundles<double, N, 0, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc1_float(const float* m, const BundleLayout<float, N>& layout, long base,
-                                   RealStat<float>& real, ImagStat<float>& imag)
-{
-    dense_bundles<float, N, 3, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc2_float(const float* m, const BundleLayout<float, N>& layout, long base,
-                                   RealStat<float>& real, ImagStat<float>& imag)
-{
-    dense_bundles<float, N, 2, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc3_float(const float* m, const BundleLayout<float, N>& layout, long base,
-                                   RealStat<float>& real, ImagStat<float>& imag)
-{
-    dense_bundles<float, N, 1, S>(m, layout, base, real, imag);
-}
-
-template <int N, int S>
-void _qoracle_internal_calc4_float(const float* m, const BundleLayout<float, N>& layout, long base,
-                                   RealStat<float>& real, ImagStat<float>& imag)
-{
-    dense_bundles<float, N, 0, S>(m, layout, base, real, imag);
-}
+// qubits 0, 1 and 2. Each updates S bundles from a base.
+template <int N, int S> constexpr auto* _qoracle_internal_calc1_double = &dense_bundles<double, N, 2, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc2_double = &dense_bundles<double, N, 1, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc3_double = &dense_bundles<double, N, 0, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc1_float = &dense_bundles<float, N, 3, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc2_float = &dense_bundles<float, N, 2, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc3_float = &dense_bundles<float, N, 1, S>;
+template <int N, int S> constexpr auto* _qoracle_internal_calc4_float = &dense_bundles<float, N, 0, S>;
 
 /// The variant for M lane targets.
 template <typename T, int N, int M, int S>
@@ -769,6 +729,50 @@ void apply_4x4_avx2(const ItemSet& items, std::uint64_t begin, std::uint64_t end
     });
 }
 
+} // namespace cpu_engine
+
+#else
+
+// Built without AVX2 (another processor family): is_supported_avx2() is false
+// there, so the engine never calls these.
+namespace {
+
+[[noreturn]] void refuse_without_avx2()
+{
+    throw std::logic_error("CPUAvx2: this build has no AVX2 kernels");
+}
+
+template <typename T, int N>
+void apply_dense(std::vector<std::complex<T>>&, std::vector<size_t>&, const std::vector<std::complex<double>>&, bool,
+                 size_t, const std::vector<size_t>&)
+{
+    refuse_without_avx2();
+}
+
+} // namespace
+
+namespace cpu_engine {
+
+template <typename T>
+void apply_2x2_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t,
+                    const std::complex<T>*)
+{
+    refuse_without_avx2();
+}
+
+template <typename T>
+void apply_4x4_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t, std::uint64_t,
+                    const std::complex<T>*)
+{
+    refuse_without_avx2();
+}
+
+} // namespace cpu_engine
+
+#endif
+
+namespace cpu_engine {
+
 template void apply_2x2_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
                                      const std::complex<double>*);
 template void apply_2x2_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
@@ -800,67 +804,6 @@ void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, std::vecto
 {
     apply_dense<T, 5>(state, targets, matrix, dagger, n, controls);
 }
-
-#else
-
-// Built without AVX2 (another processor family): is_supported_avx2() is false
-// there, so the engine never calls these.
-namespace {
-[[noreturn]] void refuse_without_avx2()
-{
-    throw std::logic_error("CPUAvx2: this build has no AVX2 kernels");
-}
-} // namespace
-
-namespace cpu_engine {
-
-template <typename T>
-void apply_2x2_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t,
-                    const std::complex<T>*)
-{
-    refuse_without_avx2();
-}
-
-template <typename T>
-void apply_4x4_avx2(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<T>*, std::uint64_t, std::uint64_t,
-                    const std::complex<T>*)
-{
-    refuse_without_avx2();
-}
-
-template void apply_2x2_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
-                                     const std::complex<double>*);
-template void apply_2x2_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
-                                    const std::complex<float>*);
-template void apply_4x4_avx2<double>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<double>*, std::uint64_t,
-                                     std::uint64_t, const std::complex<double>*);
-template void apply_4x4_avx2<float>(const ItemSet&, std::uint64_t, std::uint64_t, std::complex<float>*, std::uint64_t,
-                                    std::uint64_t, const std::complex<float>*);
-
-} // namespace cpu_engine
-
-template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes&, std::vector<size_t>&, Matrix&, bool, size_t,
-                                                    const std::vector<size_t>&)
-{
-    refuse_without_avx2();
-}
-
-template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_four_qubit_gate_simd(Amplitudes&, std::vector<size_t>&, Matrix&, bool, size_t,
-                                                   const std::vector<size_t>&)
-{
-    refuse_without_avx2();
-}
-
-template <typename Amplitudes, typename T>
-void CPUAvx2<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes&, std::vector<size_t>&, Matrix&, bool, size_t,
-                                                   const std::vector<size_t>&)
-{
-    refuse_without_avx2();
-}
-
-#endif
 
 template class CPUAvx2<std::vector<std::complex<double>>, double>;
 template class CPUAvx2<std::vector<std::complex<float>>, float>;

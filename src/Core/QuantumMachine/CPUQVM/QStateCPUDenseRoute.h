@@ -54,6 +54,16 @@ void apply_portable(QStateCPU<T>& engine, std::vector<size_t>& targets, const st
     apply_dense(engine.current_state(), engine.qubits_num(), targets, mask_of(controls), w);
 }
 
+/// The portable kernel for exactly `count` targets, after the checks.
+template <typename T>
+void apply_checked_portable(QStateCPU<T>& engine, size_t count, std::vector<size_t>& targets,
+                            const std::vector<size_t>& controls, const GateMatrix& matrix, bool dagger)
+{
+    check_target_count(targets.size(), count);
+    check_dense_gate(engine.qubits_num(), engine.current_state().size(), targets, controls, matrix.size());
+    apply_portable(engine, targets, controls, matrix, dagger);
+}
+
 } // namespace cpu_engine
 
 template <typename T>
@@ -89,27 +99,21 @@ template <typename T>
 void QStateCPU<T>::_three_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
                                      const std::vector<size_t>& controls)
 {
-    cpu_engine::check_target_count(targets.size(), 3);
-    cpu_engine::check_dense_gate(m_qubit_num, m_state.size(), targets, controls, matrix.size());
-    cpu_engine::apply_portable(*this, targets, controls, matrix, dagger);
+    cpu_engine::apply_checked_portable(*this, 3, targets, controls, matrix, dagger);
 }
 
 template <typename T>
 void QStateCPU<T>::_four_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
                                     const std::vector<size_t>& controls)
 {
-    cpu_engine::check_target_count(targets.size(), 4);
-    cpu_engine::check_dense_gate(m_qubit_num, m_state.size(), targets, controls, matrix.size());
-    cpu_engine::apply_portable(*this, targets, controls, matrix, dagger);
+    cpu_engine::apply_checked_portable(*this, 4, targets, controls, matrix, dagger);
 }
 
 template <typename T>
 void QStateCPU<T>::_five_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
                                     const std::vector<size_t>& controls)
 {
-    cpu_engine::check_target_count(targets.size(), 5);
-    cpu_engine::check_dense_gate(m_qubit_num, m_state.size(), targets, controls, matrix.size());
-    cpu_engine::apply_portable(*this, targets, controls, matrix, dagger);
+    cpu_engine::apply_checked_portable(*this, 5, targets, controls, matrix, dagger);
 }
 
 } // namespace Zorvex3

@@ -38,8 +38,8 @@ template <typename T> void QStateCPU<T>::init_matrix_state(size_t n, const GateM
         throw std::invalid_argument("QStateCPU: " + std::to_string(n) + " qubits cannot be held");
     m_state.assign(size_t{1} << n, Amplitude(0));
     m_qubit_num = n;
-    // The side of the held matrix; for an odd n the diagonal of the largest
-    // square that fits is set, as callers of old expect.
+    // The side of the held matrix. An odd n holds no square matrix; its ones
+    // still follow d = floor(sqrt(2^n)), which callers may rely on.
     const auto d = static_cast<size_t>(std::sqrt(static_cast<double>(m_state.size())));
     for (size_t i = 0; i < d; ++i)
         m_state[i * (d + 1)] = Amplitude(1);
