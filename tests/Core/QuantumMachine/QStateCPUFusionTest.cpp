@@ -5,6 +5,7 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
+#include "support/KarusAssert.h"
 #include "support/MatrixAssert.h"
 #include "support/StateVectorReference.h"
 
@@ -21,13 +22,7 @@ GateMatrix flat(const Eigen::MatrixXcd& m)
 /// The held matrix of an accumulator of 2m qubits, row by row.
 template <typename T> Eigen::MatrixXcd held(const QStateCPU<T>& accumulator)
 {
-    const GateMatrix v = accumulator.get_state_vector();
-    const auto side = static_cast<Eigen::Index>(std::lround(std::sqrt(static_cast<double>(v.size()))));
-    Eigen::MatrixXcd m(side, side);
-    for (Eigen::Index r = 0; r < side; ++r)
-        for (Eigen::Index c = 0; c < side; ++c)
-            m(r, c) = v[static_cast<size_t>(r * side + c)];
-    return m;
+    return tavrin_test::from_row_major(accumulator.get_state_vector());
 }
 
 /// g on `qubits` of an m-qubit register (bit i of g's index is qubits[i]) as a
