@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "AmplitudeLoops.h"
@@ -38,6 +39,10 @@ inline void check_dense_gate(size_t n, size_t amplitude_count, const std::vector
         throw std::invalid_argument("QStateCPU: a gate needs at least one target qubit");
     check_targets(targets, n);
     check_below(controls, n, "control");
+    // 4^k entries overflow a 64-bit count from k = 32 on; no such matrix exists.
+    if (targets.size() >= 32)
+        throw std::invalid_argument("QStateCPU: a dense gate on " + std::to_string(targets.size()) +
+                                    " targets needs more matrix entries than can be held");
     const std::uint64_t d = std::uint64_t{1} << targets.size();
     check_entries(entries, d * d);
 }
