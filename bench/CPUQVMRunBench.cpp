@@ -25,7 +25,12 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Core/QuantumMachine/CPUQVM.h"
 
+#include "MemoryFloor.h"
+
 namespace {
+
+using tavrin_bench::floor_pass;
+using tavrin_bench::median;
 
 using namespace Zorvex3;
 using Clock = std::chrono::steady_clock;
@@ -62,22 +67,6 @@ QProg brickwork(size_t n, unsigned seed)
             program << QGate(CZ, {q, q + 1}, {});
     }
     return program;
-}
-
-/// The floor: every amplitude read, multiplied by a constant and written back.
-void floor_pass(std::vector<std::complex<double>>& a, double factor)
-{
-    std::complex<double>* const p = a.data();
-    const long count = static_cast<long>(a.size());
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i)
-        p[i] *= factor;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_BrickworkRun(benchmark::State& state)
