@@ -1,6 +1,5 @@
 #include "Transpiler/MultiControlledGates.h"
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Utils/Utils.h"
 
 namespace Zorvex3 {
 namespace {
@@ -51,9 +51,7 @@ QGate cnot(size_t control, size_t target)
 
 void refuse_repeated_qubits(std::vector<size_t> qubits, const char* routine)
 {
-    std::sort(qubits.begin(), qubits.end());
-    const auto repeated = std::adjacent_find(qubits.begin(), qubits.end());
-    if (repeated != qubits.end())
+    if (const auto repeated = Utils::repeated_qubit(std::move(qubits)))
         throw std::invalid_argument(fmt::format("{}: qubit {} is used twice", routine, *repeated));
 }
 
