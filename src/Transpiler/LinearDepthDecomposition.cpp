@@ -45,6 +45,127 @@ QCircuit daggered_if(QCircuit circuit, bool dagger)
     return circuit;
 }
 
+QCircuit circuit_of(const std::vector<QGate>& gates)
+{
+    QCircuit circuit;
+    for (const auto& gate : gates)
+        circuit << gate;
+    return circuit;
+}
+
+/// The inverse of a gate list: the order reversed, every gate daggered.
+std::vector<QGate> inverse(std::vector<QGate> gates)
+{
+    std::reverse(gates.begin(), gates.end());
+    for (auto& gate : gates)
+        gate.dagger_in_place();
+    return gates;
+}
+
+void append(std::vector<QGate>& gates, const std::vector<QGate>& part)
+{
+    gates.insert(gates.end(), part.begin(), part.end());
+}
+
+// The recursion is built on flat gate lists, each piece once; the member
+// operations wrap the same pieces into nested circuits. Flattening deeply
+// nested, daggered circuits copies every level again, which would cost far
+// more than building the gates.
+
+/// The controlled gate of a qubit list q0 .. qm as five parts: the inverse of
+/// the prefix gates (Qn), the inverse of the root ladder, the prefix gates, the
+/// root of q0 onto qm, the root ladder.
+struct RootLadder {
+    std::vector<QGate> prefixes;
+    std::vector<QGate> ladder;
+    QGate middle;
+};
+
+std::vector<QGate> flat(const RootLadder& parts)
+{
+    std::vector<QGate> gates = inverse(parts.prefixes);
+    append(gates, inverse(parts.ladder));
+    append(gates, parts.prefixes);
+    gates.push_back(parts.middle);
+    append(gates, parts.ladder);
+    return gates;
+}
+
+QCircuit nested(const RootLadder& parts)
+{
+    const QCircuit prefixes = circuit_of(parts.prefixes);
+    const QCircuit ladder = circuit_of(parts.ladder);
+    QCircuit circuit;
+    circuit << prefixes.dagger() << ladder.dagger() << prefixes << parts.middle << ladder;
+    return circuit;
+}
+
+/// RX(pi / 2^(m-i)) on qm controlled by qi, i = 1 .. m-1.
+std::vector<QGate> rx_ladder(const std::vector<size_t>& qubits)
+{
+    const size_t m = qubits.size() - 1;
+    std::vector<QGate> gates;
+    for (size_t i = 1; i < m; ++i)
+        gates.push_back(controlled_rx(qubits[m], qubits[i], std::ldexp(pi, -static_cast<int>(m - i))));
+    return gates;
+}
+
+/// root_matrix(qm, qi, U, 2^(m-i)), i = 1 .. m-1.
+std::vector<QGate> root_ladder(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U)
+{
+    const size_t m = qubits.size() - 1;
+    std::vector<QGate> gates;
+    for (size_t i = 1; i < m; ++i)
+        gates.push_back(root_matrix(qubits[m], qubits[i], U, power_of_two(m - i)));
+    return gates;
+}
+
+/// The RX(pi) under q0 .. q(j-2) on q(j-1) of every prefix of length j =
+/// 2 .. s-1, shortest first. Each is built from the ones before it: the prefix
+/// gates of length j + 1 are those of length j followed by this block.
+std::vector<std::vector<QGate>> rx_prefix_blocks(const std::vector<size_t>& qubits)
+{
+    std::vector<std::vector<QGate>> blocks;
+    std::vector<QGate> prefixes;
+    for (size_t j = 2; j < qubits.size(); ++j) {
+        const std::vector<size_t> prefix(qubits.begin(), qubits.begin() + static_cast<long>(j));
+        const RootLadder parts{prefixes, rx_ladder(prefix),
+                               controlled_rx(prefix.back(), prefix.front(), std::ldexp(pi, -static_cast<int>(j - 2)))};
+        blocks.push_back(flat(parts));
+        append(prefixes, blocks.back());
+    }
+    return blocks;
+}
+
+std::vector<QGate> rx_prefixes(const std::vector<size_t>& qubits)
+{
+    std::vector<QGate> gates;
+    for (const auto& block : rx_prefix_blocks(qubits))
+        append(gates, block);
+    return gates;
+}
+
+RootLadder controlled_rx_parts(const std::vector<size_t>& qubits)
+{
+    const size_t s = qubits.size();
+    return {rx_prefixes(qubits), rx_ladder(qubits),
+            controlled_rx(qubits.back(), qubits.front(), std::ldexp(pi, -static_cast<int>(s - 2)))};
+}
+
+RootLadder controlled_u_parts(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U)
+{
+    const size_t s = qubits.size();
+    return {rx_prefixes(qubits), root_ladder(qubits, U),
+            root_matrix(qubits.back(), qubits.front(), U, power_of_two(s - 2))};
+}
+
+/// U on the last qubit controlled by the others, as a flat list.
+std::vector<QGate> controlled_u(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U)
+{
+    check_qubit_list(qubits, "CnU");
+    return flat(controlled_u_parts(qubits, U));
+}
+
 /// The controls, then the targets in reverse order.
 std::vector<size_t> with_targets_reversed(const QGate& gate)
 {
@@ -96,7 +217,7 @@ const std::vector<SwapStep>& swap_steps()
 
 /// A one-qubit kind: U, or U^dagger for a daggered gate, under the controls;
 /// without controls the gate itself.
-std::vector<QGate> one_qubit_kind(const LinearDepthDecomposition& ld, const QGate& gate)
+std::vector<QGate> one_qubit_kind(const QGate& gate)
 {
     require_targets(gate, 1);
     const std::vector<size_t> qubits = gate.qubits();
@@ -104,30 +225,30 @@ std::vector<QGate> one_qubit_kind(const LinearDepthDecomposition& ld, const QGat
         return {gate};
     const Eigen::Matrix2cd own = gate.matrix(false);
     const Eigen::Matrix2cd U = gate.is_dagger() ? Eigen::Matrix2cd(own.adjoint()) : own;
-    return ld.CnU(qubits, U, false).gate_operations(false);
+    return controlled_u(qubits, U);
 }
 
 /// CNOT, CZ, CU, CP: the block of the kind's own matrix where its first target
 /// (the high qubit of that matrix) is 1, under the controls and that target.
-std::vector<QGate> controlled_kind(const LinearDepthDecomposition& ld, const QGate& gate, bool honour_dagger)
+std::vector<QGate> controlled_kind(const QGate& gate, bool honour_dagger)
 {
     require_targets(gate, 2);
     const Eigen::Matrix2cd U = gate.matrix(false).bottomRightCorner<2, 2>();
-    return ld.CnU(gate.qubits(), U, honour_dagger && gate.is_dagger()).gate_operations(false);
+    auto gates = controlled_u(gate.qubits(), U);
+    return honour_dagger && gate.is_dagger() ? inverse(std::move(gates)) : gates;
 }
 
 /// SWAP, ISWAP, SQISWAP: each step under the controls and one target; the
 /// whole circuit inverted for a daggered gate.
-std::vector<QGate> swap_like_kind(const LinearDepthDecomposition& ld, const QGate& gate,
-                                  const std::vector<SwapStep>& steps)
+std::vector<QGate> swap_like_kind(const QGate& gate, const std::vector<SwapStep>& steps)
 {
     require_targets(gate, 2);
     const std::vector<size_t> qubits = gate.qubits();
     const std::vector<size_t> reversed = with_targets_reversed(gate);
-    QCircuit circuit;
+    std::vector<QGate> gates;
     for (const auto& step : steps)
-        circuit << ld.CnU(step.reversed ? reversed : qubits, step.matrix, false);
-    return daggered_if(std::move(circuit), gate.is_dagger()).gate_operations(false);
+        append(gates, controlled_u(step.reversed ? reversed : qubits, step.matrix));
+    return gate.is_dagger() ? inverse(std::move(gates)) : gates;
 }
 
 /// The gate's whole matrix, controls and dagger included, over its qubits in
@@ -145,55 +266,34 @@ std::vector<QGate> shannon_decomposition(const QGate& gate)
 QCircuit LinearDepthDecomposition::PnRx(const std::vector<size_t>& qubits, const Eigen::Matrix2cd&, bool dagger) const
 {
     check_qubit_list(qubits, "PnRx");
-    const size_t m = qubits.size() - 1;
-    QCircuit circuit;
-    for (size_t i = 1; i < m; ++i)
-        circuit << controlled_rx(qubits[m], qubits[i], std::ldexp(pi, -static_cast<int>(m - i)));
-    return daggered_if(std::move(circuit), dagger);
+    return daggered_if(circuit_of(rx_ladder(qubits)), dagger);
 }
 
 QCircuit LinearDepthDecomposition::PnU(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U, bool dagger) const
 {
     check_qubit_list(qubits, "PnU");
-    const size_t m = qubits.size() - 1;
-    QCircuit circuit;
-    for (size_t i = 1; i < m; ++i)
-        circuit << root_matrix(qubits[m], qubits[i], U, power_of_two(m - i));
-    return daggered_if(std::move(circuit), dagger);
+    return daggered_if(circuit_of(root_ladder(qubits, U)), dagger);
 }
 
-QCircuit LinearDepthDecomposition::Qn(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U, bool dagger) const
+QCircuit LinearDepthDecomposition::Qn(const std::vector<size_t>& qubits, const Eigen::Matrix2cd&, bool dagger) const
 {
     check_qubit_list(qubits, "Qn");
     QCircuit circuit;
-    for (size_t j = 2; j < qubits.size(); ++j)
-        circuit << CnRx({qubits.begin(), qubits.begin() + static_cast<long>(j)}, U);
+    for (const auto& block : rx_prefix_blocks(qubits))
+        circuit << circuit_of(block);
     return daggered_if(std::move(circuit), dagger);
 }
 
-QCircuit LinearDepthDecomposition::CnRx(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U) const
+QCircuit LinearDepthDecomposition::CnRx(const std::vector<size_t>& qubits, const Eigen::Matrix2cd&) const
 {
     check_qubit_list(qubits, "CnRx");
-    const size_t s = qubits.size();
-    // Each piece is built once; its inverse is a daggered copy.
-    const QCircuit prefixes = Qn(qubits, U, false);
-    const QCircuit ladder = PnRx(qubits, U, false);
-    QCircuit circuit;
-    circuit << prefixes.dagger() << ladder.dagger() << prefixes
-            << controlled_rx(qubits.back(), qubits.front(), std::ldexp(pi, -static_cast<int>(s - 2))) << ladder;
-    return circuit;
+    return nested(controlled_rx_parts(qubits));
 }
 
 QCircuit LinearDepthDecomposition::CnU(const std::vector<size_t>& qubits, const Eigen::Matrix2cd& U, bool dagger) const
 {
     check_qubit_list(qubits, "CnU");
-    const size_t s = qubits.size();
-    const QCircuit prefixes = Qn(qubits, U, false);
-    const QCircuit ladder = PnU(qubits, U, false);
-    QCircuit circuit;
-    circuit << prefixes.dagger() << ladder.dagger() << prefixes
-            << root_matrix(qubits.back(), qubits.front(), U, power_of_two(s - 2)) << ladder;
-    return daggered_if(std::move(circuit), dagger);
+    return daggered_if(nested(controlled_u_parts(qubits, U)), dagger);
 }
 
 std::vector<QGate> LinearDepthDecomposition::decompose(const QGate& gate) const
@@ -222,19 +322,19 @@ std::vector<QGate> LinearDepthDecomposition::decompose(const QGate& gate) const
     case U2:
     case U3:
     case U4:
-        return one_qubit_kind(*this, gate);
+        return one_qubit_kind(gate);
     case CNOT: // X and Z are their own inverses
     case CZ:
-        return controlled_kind(*this, gate, false);
+        return controlled_kind(gate, false);
     case CU:
     case CP:
-        return controlled_kind(*this, gate, true);
+        return controlled_kind(gate, true);
     case ISWAP:
-        return swap_like_kind(*this, gate, iswap_steps());
+        return swap_like_kind(gate, iswap_steps());
     case SQISWAP:
-        return swap_like_kind(*this, gate, sqiswap_steps());
+        return swap_like_kind(gate, sqiswap_steps());
     case SWAP:
-        return swap_like_kind(*this, gate, swap_steps());
+        return swap_like_kind(gate, swap_steps());
     default:
         return shannon_decomposition(gate);
     }

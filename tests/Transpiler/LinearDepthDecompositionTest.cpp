@@ -166,6 +166,10 @@ TEST_F(LinearDepth, MemberCircuitsAreTheirControlledGates)
     EXPECT_EQ(describe(m_decomposition.PnU({0, 1, 2, 3}, u, true).gate_operations(false)),
               (Texts{"U4 3 c=2 dag", "U4 3 c=1 dag"}));
     EXPECT_TRUE(m_decomposition.Qn({0, 1}, u, false).gate_operations(false).empty());
+    // Five parts, and one nested CnRx per prefix of length 2 and 3.
+    EXPECT_EQ(m_decomposition.CnU({0, 1, 2, 3}, u, false).operations().size(), 5u);
+    EXPECT_EQ(m_decomposition.CnRx({0, 1, 2, 3}, u).operations().size(), 5u);
+    EXPECT_EQ(m_decomposition.Qn({0, 1, 2, 3}, u, false).operations().size(), 2u);
 }
 
 struct TwoQubitCase {
