@@ -1,6 +1,5 @@
 #include "Transpiler/ControlledGateSynthesis.h"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -10,6 +9,7 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Transpiler/GateListInverse.h"
 #include "Transpiler/MultiControlledGates.h"
 #include "Utils/Utils.h"
 
@@ -42,12 +42,7 @@ void append(std::vector<QGate>& gates, const std::vector<QGate>& part)
 /// built without it.
 std::vector<QGate> with_dagger_of(const QGate& gate, std::vector<QGate> gates)
 {
-    if (!gate.is_dagger())
-        return gates;
-    std::reverse(gates.begin(), gates.end());
-    for (auto& g : gates)
-        g.dagger_in_place();
-    return gates;
+    return gate.is_dagger() ? inverse_of(std::move(gates)) : gates;
 }
 
 /// RY or RZ of `angle` on the target controlled by `controls`, special unitary

@@ -8,6 +8,7 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Transpiler/GateListInverse.h"
 #include "Transpiler/QSDecomposition.h"
 #include "Utils/Utils.h"
 
@@ -53,15 +54,6 @@ QCircuit circuit_of(const std::vector<QGate>& gates)
     return circuit;
 }
 
-/// The inverse of a gate list: the order reversed, every gate daggered.
-std::vector<QGate> inverse(std::vector<QGate> gates)
-{
-    std::reverse(gates.begin(), gates.end());
-    for (auto& gate : gates)
-        gate.dagger_in_place();
-    return gates;
-}
-
 void append(std::vector<QGate>& gates, const std::vector<QGate>& part)
 {
     gates.insert(gates.end(), part.begin(), part.end());
@@ -83,8 +75,8 @@ struct RootLadder {
 
 std::vector<QGate> flat(const RootLadder& parts)
 {
-    std::vector<QGate> gates = inverse(parts.prefixes);
-    append(gates, inverse(parts.ladder));
+    std::vector<QGate> gates = inverse_of(parts.prefixes);
+    append(gates, inverse_of(parts.ladder));
     append(gates, parts.prefixes);
     gates.push_back(parts.middle);
     append(gates, parts.ladder);
@@ -235,7 +227,7 @@ std::vector<QGate> controlled_kind(const QGate& gate, bool honour_dagger)
     require_targets(gate, 2);
     const Eigen::Matrix2cd U = gate.matrix(false).bottomRightCorner<2, 2>();
     auto gates = controlled_u(gate.qubits(), U);
-    return honour_dagger && gate.is_dagger() ? inverse(std::move(gates)) : gates;
+    return honour_dagger && gate.is_dagger() ? inverse_of(std::move(gates)) : gates;
 }
 
 /// SWAP, ISWAP, SQISWAP: each step under the controls and one target; the
@@ -248,7 +240,7 @@ std::vector<QGate> swap_like_kind(const QGate& gate, const std::vector<SwapStep>
     std::vector<QGate> gates;
     for (const auto& step : steps)
         append(gates, controlled_u(step.reversed ? reversed : qubits, step.matrix));
-    return gate.is_dagger() ? inverse(std::move(gates)) : gates;
+    return gate.is_dagger() ? inverse_of(std::move(gates)) : gates;
 }
 
 /// The gate's whole matrix, controls and dagger included, over its qubits in
