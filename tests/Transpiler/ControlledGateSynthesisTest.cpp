@@ -2,6 +2,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"
+#include "support/GateListAssert.h"
 #include "support/MatrixAssert.h"
 #include "support/RandomUnitaries.h"
 #include "support/SeededRandom.h"
@@ -128,30 +129,28 @@ TEST(U1PSyn, FortyControlsHalveTheAngleExactly)
 struct SingleUnitaryCase {
     QGate gate;
     Qubits controls;
-    Texts gates;
-    std::vector<double> angles;
+    std::vector<tavrin_test::ExpectedGate> gates; // target 2
 };
 
 TEST(SingleUnitarySyn, ListsByHand)
 {
-    // X = e^(i pi/2) RZ(-pi) RY(pi): the phase items P(pi) then RZ(-pi), then RY(pi), RZ(-pi).
+    // RZ(0.7): beta = alpha = 0.35. X = e^(i pi/2) RZ(-pi) RY(pi): the phase
+    // items P(pi) and RZ(-pi), then RY(pi), RZ(-pi).
     const std::vector<SingleUnitaryCase> cases = {
-        {gate_of("I"), {}, {}, {}},
-        {gate_of("I"), {0, 1}, {}, {}},
-        {gate_of("RZ", {0.7}), {}, {"RZ 2", "RZ 2"}, {0.35, 0.35}},
-        {gate_of("RZ", {0.7}), {0}, {"RZ 2 c=0", "RZ 2 c=0"}, {0.35, 0.35}},
-        {gate_of("X"), {}, {"P 2", "RZ 2", "RY 2", "RZ 2"}, {pi, -pi, pi, -pi}},
-        {gate_of("X"), {0}, {"RZ 2 c=0", "P 0", "RZ 2 c=0", "RY 2 c=0", "RZ 2 c=0"}, {pi, pi / 2, -pi, pi, -pi}},
-        {gate_of("X").dagger(), {}, {"RZ 2 dag", "RY 2 dag", "RZ 2 dag", "P 2 dag"}, {-pi, pi, -pi, pi}},
+        {gate_of("I"), {}, {}},
+        {gate_of("I"), {0, 1}, {}},
+        {gate_of("RZ", {0.7}), {}, {{RZ, {2}, {0.35}}, {RZ, {2}, {0.35}}}},
+        {gate_of("RZ", {0.7}), {0}, {{RZ, {0, 2}, {0.35}}, {RZ, {0, 2}, {0.35}}}},
+        {gate_of("X"), {}, {{P, {2}, {pi}}, {RZ, {2}, {-pi}}, {RY, {2}, {pi}}, {RZ, {2}, {-pi}}}},
+        {gate_of("X"),
+         {0},
+         {{RZ, {0, 2}, {pi}}, {P, {0}, {pi / 2}}, {RZ, {0, 2}, {-pi}}, {RY, {0, 2}, {pi}}, {RZ, {0, 2}, {-pi}}}},
+        {gate_of("X").dagger(),
+         {},
+         {{RZ, {2}, {-pi}, true}, {RY, {2}, {pi}, true}, {RZ, {2}, {-pi}, true}, {P, {2}, {pi}, true}}},
     };
-    for (const auto& c : cases) {
-        const auto gates = single_unitary_syn(c.gate, c.controls, 2);
-        EXPECT_EQ(describe(gates), c.gates) << describe(c.gate);
-        const auto angles = first_parameters(gates);
-        ASSERT_EQ(angles.size(), c.angles.size());
-        for (size_t i = 0; i < angles.size(); ++i)
-            EXPECT_NEAR(angles[i], c.angles[i], 1e-12) << describe(c.gate) << " item " << i;
-    }
+    for (const auto& c : cases)
+        EXPECT_TRUE(tavrin_test::gates_are(single_unitary_syn(c.gate, c.controls, 2), c.gates)) << describe(c.gate);
 }
 
 class ControlledSynthesis : public tavrin_test::SeededRandom {
