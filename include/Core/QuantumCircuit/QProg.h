@@ -5,6 +5,7 @@
 // condition i) or a loop program (QWHILE, its body the first element).
 // It caches the qubits and classical bits it uses, refreshed lazily by its
 // const queries, so one program is not safe for concurrent use.
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -121,6 +122,23 @@ public:
     std::vector<std::vector<QProgOperation>> layers_of_operation(std::map<std::string, int> options) const;
     /// Replaces the program by its fused form, gates only.
     void fusion();
+
+    // ---- n-qubit blocks ----
+    /// A new program of block gates: the program's gates (every circuit and
+    /// nested program expanded) grouped into blocks on at most n qubits, each
+    /// block one "U4" gate (one qubit) or "ORACLE" gate holding the product of
+    /// its gates, followed by the program's top-level measurements. Kinds from
+    /// BARRIER up are dropped; a gate on more than two qubits is refused, and
+    /// so is n below 2.
+    QProg collect_nq_blocks(int n) const;
+    /// The gate standing for the product of `gates` (the first acts first),
+    /// which act only on `qubits`; sorts `qubits` ascending. Bit j of an
+    /// "ORACLE" result's index is the j-th smallest qubit.
+    static QGate generate_operation_oracle(std::vector<QGate>& gates, std::vector<size_t>& qubits);
+    /// Applies the one- and two-qubit `gates` in order to `state`, 2^k
+    /// amplitudes over the k listed qubits; `positions` gives each qubit's bit.
+    static void get_circuit_state(std::vector<std::complex<double>>& state, const std::vector<QGate>& gates,
+                                  const std::vector<size_t>& qubits, std::unordered_map<int, int>& positions);
 
     // ---- program text ----
     std::string ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const;
