@@ -73,6 +73,10 @@ public:
     Token current() const;
     /// The kind of the current token, without a copy.
     Token::Kind currentKind() const;
+    /// The current token itself; valid until the next `scan`.
+    const Token& currentToken() const;
+    /// The kind of the token after the current one (one token of look-ahead).
+    Token::Kind nextKind() const;
     /// Advances the active input by one token; true when the end of an
     /// included input removed its state.
     bool scan();

@@ -70,6 +70,16 @@ Token::Kind Parser::currentKind() const
     return activeState().currentToken.kind;
 }
 
+const Token& Parser::currentToken() const
+{
+    return activeState().currentToken;
+}
+
+Token::Kind Parser::nextKind() const
+{
+    return activeState().nextToken.kind;
+}
+
 Token Parser::nextGrammarToken(ScannerState& state)
 {
     for (;;) {
