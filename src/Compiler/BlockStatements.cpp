@@ -55,12 +55,12 @@ void IRQProgNodeCollectorParser::parse_branch_operations(Zorvex3::QWhileNode& lo
 bool IRQProgNodeCollectorParser::parse_dagger_statement()
 {
     const NestingLevel level(*this, currentToken());
-    expect(Token::DAGGER_KEY);
+    consume(Token::DAGGER_KEY);
     m_node_collector.start_add_block_qprog_nodes();
     if (currentKind() == Token::LBrace) {
         scan();
         parse_block_body();
-        expect(Token::RBrace);
+        consume(Token::RBrace);
     } else {
         parse_block_body();
         if (currentKind() != Token::ENDDAGGER_KEY) {
@@ -75,16 +75,16 @@ bool IRQProgNodeCollectorParser::parse_dagger_statement()
 bool IRQProgNodeCollectorParser::parse_control_statement()
 {
     const NestingLevel level(*this, currentToken());
-    expect(Token::CONTROL_KEY);
+    consume(Token::CONTROL_KEY);
     const std::vector<size_t> controls = parse_controlbit_list();
     m_node_collector.start_add_block_qprog_nodes();
     if (currentKind() == Token::LBrace) {
         scan();
         parse_block_body();
-        expect(Token::RBrace);
+        consume(Token::RBrace);
     } else {
         parse_block_body();
-        expect(Token::ENDCONTROL_KEY);
+        consume(Token::ENDCONTROL_KEY);
     }
     m_node_collector.end_add_block_qprog_nodes(controls, false);
     return true;
@@ -105,7 +105,7 @@ std::vector<size_t> IRQProgNodeCollectorParser::parse_controlbit_list()
 bool IRQProgNodeCollectorParser::parse_qif_statement()
 {
     const NestingLevel level(*this, currentToken());
-    expect(Token::QIF_KEY);
+    consume(Token::QIF_KEY);
     Zorvex3::QIFNode node(Zorvex3::QIFNode::QIF_ARM, parse_condition_expression());
     for (;;) {
         const Kind kind = currentKind();
@@ -128,7 +128,7 @@ bool IRQProgNodeCollectorParser::parse_qif_statement()
             parse_branch_operations(node, before);
         }
     }
-    expect(Token::QENDIF_KEY);
+    consume(Token::QENDIF_KEY);
     m_node_collector.add_qif_literal(std::move(node));
     return true;
 }
@@ -136,11 +136,11 @@ bool IRQProgNodeCollectorParser::parse_qif_statement()
 bool IRQProgNodeCollectorParser::parse_qwhile_statement()
 {
     const NestingLevel level(*this, currentToken());
-    expect(Token::QWHILE_KEY);
+    consume(Token::QWHILE_KEY);
     Zorvex3::QWhileNode node;
     node.m_bits = parse_condition_expression();
     parse_branch_body(node);
-    expect(Token::QENDWHILE_KEY);
+    consume(Token::QENDWHILE_KEY);
     m_node_collector.add_qwhile_literal(std::move(node));
     return true;
 }

@@ -236,18 +236,18 @@ template <typename Value> bool IRQProgNodeCollectorParser::take_lone_literal(Val
 
 size_t IRQProgNodeCollectorParser::parse_index()
 {
-    expect(Token::LBracket);
+    consume(Token::LBracket);
     size_t index = 0;
     if (!take_lone_literal(index)) {
         index = parseExpression()->getUInt();
     }
-    expect(Token::RBracket);
+    consume(Token::RBracket);
     return index;
 }
 
 size_t IRQProgNodeCollectorParser::parse_qbit_index()
 {
-    expect(Token::Q_KEY);
+    consume(Token::Q_KEY);
     return parse_index();
 }
 
@@ -288,7 +288,7 @@ std::shared_ptr<CompilerParser::IdentifierList> IRQProgNodeCollectorParser::pars
 
 bool IRQProgNodeCollectorParser::parse_qubit_operand(size_t& index)
 {
-    expect(Token::Q_KEY);
+    consume(Token::Q_KEY);
     if (currentKind() != Token::LBracket) {
         return false;
     }
@@ -300,20 +300,20 @@ std::vector<double> IRQProgNodeCollectorParser::parse_param_list(size_t count)
 {
     std::vector<double> params;
     params.reserve(count);
-    expect(Token::LParen);
+    consume(Token::LParen);
     params.push_back(parse_param());
     while (params.size() < count) {
-        expect(Token::Comma);
+        consume(Token::Comma);
         params.push_back(parse_param());
     }
-    expect(Token::RParen);
+    consume(Token::RParen);
     return params;
 }
 
 std::vector<size_t> IRQProgNodeCollectorParser::parse_distinct_qubit_pair(const char* same_qubit_message)
 {
     const size_t a = parse_qbit_index();
-    expect(Token::Comma);
+    consume(Token::Comma);
     const size_t b = parse_qbit_index();
     if (a == b) {
         throw std::runtime_error(same_qubit_message);
@@ -365,10 +365,10 @@ bool IRQProgNodeCollectorParser::parse_single_gate_with_parameters(size_t count)
     scan();
     size_t index = 0;
     const bool indexed = parse_qubit_operand(index);
-    expect(Token::Comma);
-    const std::vector<double> params = parse_param_list(count);
+    consume(Token::Comma);
+    std::vector<double> params = parse_param_list(count);
     if (indexed) {
-        m_node_collector.add_qgate(name, {index}, params);
+        m_node_collector.add_qgate(name, {index}, std::move(params));
     } else {
         add_on_every_qubit(name, params);
     }
@@ -411,7 +411,7 @@ bool IRQProgNodeCollectorParser::parse_double_gate_with_parameters(size_t count)
     scan();
     // The qubits are compared before any parameter is read.
     auto qubits = parse_distinct_qubit_pair("qbit idxs of double gate should be different. Here, there are same.Exit.");
-    expect(Token::Comma);
+    consume(Token::Comma);
     m_node_collector.add_qgate(name, std::move(qubits), parse_param_list(count));
     return true;
 }
@@ -431,9 +431,9 @@ bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
     const std::string name = gate_name(currentKind());
     scan();
     const size_t a = parse_qbit_index();
-    expect(Token::Comma);
+    consume(Token::Comma);
     const size_t b = parse_qbit_index();
-    expect(Token::Comma);
+    consume(Token::Comma);
     const size_t c = parse_qbit_index();
     if (a == b || a == c || b == c) {
         throw std::runtime_error("qbit idxs of triple gate should be different. Here, there are same.");

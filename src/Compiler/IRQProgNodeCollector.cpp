@@ -1,6 +1,7 @@
 // The reading entry: a program from HalvetIR text or a file of it.
 #include "Compiler/IRQProgNodeCollector.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -10,14 +11,32 @@
 
 namespace CompilerHalvetIR {
 
+namespace {
+
+/// Room for the program-level nodes of a text of `bytes` bytes. The writer
+/// spends about 20 bytes a statement; room made up front spares the node
+/// list's regrowth, each of which moves every node read so far, and room
+/// never touched costs address space only.
+size_t expected_nodes(std::streamsize bytes)
+{
+    constexpr std::streamsize bytes_per_statement = 20;
+    constexpr size_t most_nodes = size_t{1} << 24;
+    return bytes <= 0 ? 0 : std::min(static_cast<size_t>(bytes / bytes_per_statement), most_nodes);
+}
+
+} // namespace
+
 IRQProgNodeCollector::IRQProgNodeCollector(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallTree> tree)
     : m_debug_call_tree(std::move(tree))
 {
+    // Before the scanner reads: what is left of a string or a regular file.
+    const std::streamsize text_bytes = input->rdbuf()->in_avail();
     m_token_helper = std::make_shared<HalvetIRTokenHelper>(std::make_shared<HalvetIRTokenHelper::KindTexts>());
     m_token_helper->prepare_token_class();
     const std::shared_ptr<const HalvetIRTokenHelper::KindTexts> kind_texts = m_token_helper->kind_texts();
     m_scanner = std::make_shared<HalvetIRScanner>(m_debug_call_tree, std::move(input), kind_texts);
     auto parser = std::make_shared<IRQProgNodeCollectorParser>(kind_texts, m_debug_call_tree);
+    parser->node_collector().get_nodes().reserve(expected_nodes(text_bytes));
     parser->pushScannerState(m_scanner);
     m_parser = std::move(parser);
     // The statements go straight into the builder; the list holds nothing.

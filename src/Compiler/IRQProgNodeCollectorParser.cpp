@@ -147,7 +147,7 @@ size_t IRQProgNodeCollectorParser::declared_total(const Token& literal, const ch
 
 bool IRQProgNodeCollectorParser::parse_qinit_declaration()
 {
-    expect(Token::QINIT_KEY);
+    consume(Token::QINIT_KEY);
     const Token literal = expect(Token::IntegerLiteral);
     m_node_collector.set_qbit_total(declared_total(literal, "qubits"));
     return true;
@@ -155,7 +155,7 @@ bool IRQProgNodeCollectorParser::parse_qinit_declaration()
 
 bool IRQProgNodeCollectorParser::parse_cinit_declaration()
 {
-    expect(Token::CREG_KEY);
+    consume(Token::CREG_KEY);
     const Token literal = expect(Token::IntegerLiteral);
     m_node_collector.set_cbit_total(declared_total(literal, "classical bits"));
     return true;

@@ -11,19 +11,19 @@ using CompilerParser::Token;
 
 bool IRQProgNodeCollectorParser::parse_measure_statement()
 {
-    expect(Token::MEASURE_KEY);
-    expect(Token::Q_KEY);
+    consume(Token::MEASURE_KEY);
+    consume(Token::Q_KEY);
     if (currentKind() == Token::LBracket) {
         const size_t qubit = parse_index();
-        expect(Token::Comma);
-        expect(Token::C_KEY);
+        consume(Token::Comma);
+        consume(Token::C_KEY);
         const size_t cbit = parse_index();
         m_node_collector.add_measure_literal(qubit, cbit);
         return true;
     }
     // Every qubit into the classical bit of the same index.
-    expect(Token::Comma);
-    expect(Token::C_KEY);
+    consume(Token::Comma);
+    consume(Token::C_KEY);
     const size_t cbits = m_node_collector.get_cbits_size();
     if (m_node_collector.get_qubits_size() != cbits) {
         throw std::runtime_error("Error: For \"MEASURE q c\", qbits' total num should be same as cbits'. Here, they "
@@ -37,8 +37,8 @@ bool IRQProgNodeCollectorParser::parse_measure_statement()
 
 bool IRQProgNodeCollectorParser::parse_reset_statement()
 {
-    expect(Token::RESET_KEY);
-    expect(Token::Q_KEY);
+    consume(Token::RESET_KEY);
+    consume(Token::Q_KEY);
     size_t qubit = 0;
     if (currentKind() == Token::LBracket) {
         qubit = parse_index();
@@ -53,14 +53,14 @@ bool IRQProgNodeCollectorParser::parse_reset_statement()
 
 bool IRQProgNodeCollectorParser::parse_barrier_statement()
 {
-    expect(Token::BARRIER_KEY);
+    consume(Token::BARRIER_KEY);
     // The writer spells a barrier over no qubits as a bare "BARRIER"; it reads
     // back as that barrier.
     if (currentKind() != Token::Q_KEY) {
         m_node_collector.add_barrier_literal({});
         return true;
     }
-    expect(Token::Q_KEY);
+    consume(Token::Q_KEY);
     std::vector<size_t> qubits;
     if (currentKind() == Token::LBracket) {
         qubits.push_back(parse_index());
@@ -81,9 +81,9 @@ bool IRQProgNodeCollectorParser::parse_assign_statement()
 {
     // Classical values are not kept: the statement is read and evaluated,
     // and leaves nothing in the program.
-    expect(Token::C_KEY);
+    consume(Token::C_KEY);
     parse_index();
-    expect(Token::Equals);
+    consume(Token::Equals);
     parseExpression()->getFP();
     return true;
 }
@@ -91,7 +91,7 @@ bool IRQProgNodeCollectorParser::parse_assign_statement()
 std::vector<size_t> IRQProgNodeCollectorParser::parse_condition_expression()
 {
     std::vector<size_t> bits;
-    expect(Token::C_KEY);
+    consume(Token::C_KEY);
     if (currentKind() != Token::LBracket) {
         return bits;
     }
@@ -111,7 +111,7 @@ std::vector<size_t> IRQProgNodeCollectorParser::parse_condition_expression()
     take_bit();
     while (currentKind() == Token::Comma) {
         scan();
-        expect(Token::C_KEY);
+        consume(Token::C_KEY);
         if (currentKind() == Token::LBracket) {
             take_bit();
         }
