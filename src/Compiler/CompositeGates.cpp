@@ -3,9 +3,9 @@
 // creators. Positions a sequence reads are checked with std::vector::at before
 // its first step, so a short list appends nothing.
 //
-// Most expansions equal their gate exactly. SX, SXDG, V, W and CH equal it
-// only up to a global phase: their "SDG" and "S" steps are phase gates, and
-// H·P(-pi/2)·H differs from the square root of X by the factor e^(-i pi/4).
+// Most expansions equal their gate exactly. SX, SXDG and CH equal theirs only
+// up to a global phase: their "SDG" and "S" steps are phase gates, and
+// P(-pi/2)·H·P(-pi/2) is e^(-i pi/4) times the square root of X.
 #include <vector>
 
 #include "Compiler/BuildQProg.h"
