@@ -19,6 +19,11 @@ struct TranspilationParameter {
                            const std::string& scheduling_method, int level,
                            const std::vector<GateType>& basic_gate_types);
 
+    /// True when the run was given no chip topology: layout and routing then
+    /// leave the DAG as it is. Decided per run, so concurrent runs that share
+    /// pass objects never see each other's chip.
+    bool topology_empty() const { return coupling_graph.m_edges.empty(); }
+
     /// Read by the layout and routing passes.
     DAG coupling_graph;
     std::string init_method;

@@ -1,9 +1,12 @@
 #pragma once
-// Circuit DAGs for transpiler tests, made from gate lists.
+// Circuit DAGs for transpiler tests, made from gate lists, and the parameter
+// record of a run on a chip.
+#include <string>
 #include <vector>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/TranspilationParameter.h"
 
 namespace tavrin_test {
 
@@ -27,6 +30,15 @@ inline Zorvex3::DAGQCircuit built_dag(const std::vector<Zorvex3::QGate>& gates)
 inline Zorvex3::QGate cnot(size_t control, size_t target)
 {
     return Zorvex3::QGate(Zorvex3::CNOT, {control, target}, {});
+}
+
+/// The parameter of a run on the chip: its coupling graph with distances,
+/// neighbour lists and largest component, and the routing heuristic.
+inline Zorvex3::TranspilationParameter parameter_for(const std::vector<std::vector<int>>& topology,
+                                                     const std::string& routing_method = "default")
+{
+    return Zorvex3::TranspilationParameter(topology, "default", "default", routing_method, "default", "default",
+                                           "default", 1, {});
 }
 
 } // namespace tavrin_test

@@ -166,4 +166,14 @@ TEST(CreateGate, U4GateHasTheMatrixItWasMadeFrom)
     EXPECT_TRUE(gate.matrix(false).isApprox(m, 1e-14)) << gate.matrix(false) << "\n" << m;
 }
 
+TEST(CreateGate, U4GateOfADiagonalHasNoYRotation)
+{
+    for (const auto& [x, y] : {std::pair{0.3, -1.1}, std::pair{2.0, 2.0}, std::pair{-3.0, 0.0}}) {
+        const Eigen::Matrix2cd m = Eigen::Vector2cd(std::polar(1.0, x), std::polar(1.0, y)).asDiagonal();
+        const QGate gate = u4_gate(7, m);
+        EXPECT_EQ(gate.parameters()[2], 0.0) << "gamma";
+        EXPECT_TRUE(gate.matrix(false).isApprox(m, 1e-14)) << gate.matrix(false) << "\n" << m;
+    }
+}
+
 } // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// A plain state-vector reference for engine tests: a matrix applied to chosen
+// qubits of a state by the definition, one output amplitude at a time.
+#include <algorithm>
+#include <complex>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+
+namespace tavrin_test {
+
+using Amplitudes = std::vector<std::complex<double>>;
+
+/// u applied to `qubits` of `state` (bit q of an amplitude index is qubit q);
+/// bit i of u's row and column index is qubits[i].
+inline Amplitudes apply_on_qubits(const Amplitudes& state, const Eigen::MatrixXcd& u, const std::vector<size_t>& qubits)
+{
+    const auto local_of = [&](size_t j) {
+        size_t local = 0;
+        for (size_t i = 0; i < qubits.size(); ++i)
+            local |= ((j >> qubits[i]) & 1) << i;
+        return local;
+    };
+    const auto with_local = [&](size_t j, size_t local) {
+        for (size_t i = 0; i < qubits.size(); ++i)
+            j = (j & ~(size_t{1} << qubits[i])) | (((local >> i) & 1) << qubits[i]);
+        return j;
+    };
+    Amplitudes out(state.size());
+    for (size_t j = 0; j < state.size(); ++j) {
+        std::complex<double> sum = 0;
+        for (Eigen::Index c = 0; c < u.cols(); ++c)
+            sum += u(static_cast<Eigen::Index>(local_of(j)), c) * state[with_local(j, static_cast<size_t>(c))];
+        out[j] = sum;
+    }
+    return out;
+}
+
+/// The state after `gate` as its full matrix, matrix(true), describes it: over
+/// its controls and targets together, the smallest qubit as bit 0.
+inline Amplitudes apply_gate_reference(const Amplitudes& state, const Zorvex3::QGate& gate)
+{
+    std::vector<size_t> qubits = gate.qubits();
+    std::sort(qubits.begin(), qubits.end());
+    return apply_on_qubits(state, gate.matrix(true), qubits);
+}
+
+/// A normalised state of n qubits with random amplitudes, fixed by `seed`.
+inline Amplitudes random_state(size_t n, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::normal_distribution<double> normal;
+    Amplitudes state(size_t{1} << n);
+    double norm = 0;
+    for (auto& a : state) {
+        a = {normal(engine), normal(engine)};
+        norm += std::norm(a);
+    }
+    for (auto& a : state)
+        a /= std::sqrt(norm);
+    return state;
+}
+
+/// A random unitary of side d (the Q factor of a random complex matrix), fixed by `seed`.
+inline Eigen::MatrixXcd random_unitary(Eigen::Index d, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::normal_distribution<double> normal;
+    Eigen::MatrixXcd m(d, d);
+    for (Eigen::Index r = 0; r < d; ++r)
+        for (Eigen::Index c = 0; c < d; ++c)
+            m(r, c) = {normal(engine), normal(engine)};
+    return Eigen::HouseholderQR<Eigen::MatrixXcd>(m).householderQ();
+}
+
+/// The largest entry-wise distance between two amplitude lists of one length.
+template <typename A, typename B> double max_distance(const A& actual, const B& expected)
+{
+    double worst = actual.size() == expected.size() ? 0.0 : 1e300;
+    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
+        worst = std::max(worst, std::abs(std::complex<double>(actual[i]) - std::complex<double>(expected[i])));
+    return worst;
+}
+
+} // namespace tavrin_test
