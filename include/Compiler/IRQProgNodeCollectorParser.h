@@ -149,6 +149,10 @@ private:
     bool parse_double_gate_with_parameters(size_t count);
     /// Statements until a closing token.
     void parse_block_body();
+    /// Opens a builder block and reads a DAGGER or CONTROL body into it:
+    /// "{" statements "}" (true), or statements up to a closing token, which
+    /// the caller checks (false).
+    bool parse_circuit_block_body();
     /// Statements until a closing token, each one's nodes moved into `target`.
     template <typename Target> void parse_branch_body(Target& target);
 

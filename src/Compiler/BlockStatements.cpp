@@ -18,6 +18,19 @@ void IRQProgNodeCollectorParser::parse_block_body()
     }
 }
 
+bool IRQProgNodeCollectorParser::parse_circuit_block_body()
+{
+    m_node_collector.start_add_block_qprog_nodes();
+    if (currentKind() != Token::LBrace) {
+        parse_block_body();
+        return false;
+    }
+    scan();
+    parse_block_body();
+    consume(Token::RBrace);
+    return true;
+}
+
 template <typename Target> void IRQProgNodeCollectorParser::parse_branch_body(Target& target)
 {
     while (!is_closing(currentKind())) {
@@ -56,13 +69,7 @@ bool IRQProgNodeCollectorParser::parse_dagger_statement()
 {
     const NestingLevel level(*this, currentToken());
     consume(Token::DAGGER_KEY);
-    m_node_collector.start_add_block_qprog_nodes();
-    if (currentKind() == Token::LBrace) {
-        scan();
-        parse_block_body();
-        consume(Token::RBrace);
-    } else {
-        parse_block_body();
+    if (!parse_circuit_block_body()) {
         if (currentKind() != Token::ENDDAGGER_KEY) {
             throw std::runtime_error("Error: IRQProgNodeCollectorParser::parse_dagger_statement.");
         }
@@ -77,13 +84,7 @@ bool IRQProgNodeCollectorParser::parse_control_statement()
     const NestingLevel level(*this, currentToken());
     consume(Token::CONTROL_KEY);
     const std::vector<size_t> controls = parse_controlbit_list();
-    m_node_collector.start_add_block_qprog_nodes();
-    if (currentKind() == Token::LBrace) {
-        scan();
-        parse_block_body();
-        consume(Token::RBrace);
-    } else {
-        parse_block_body();
+    if (!parse_circuit_block_body()) {
         consume(Token::ENDCONTROL_KEY);
     }
     m_node_collector.end_add_block_qprog_nodes(controls, false);
