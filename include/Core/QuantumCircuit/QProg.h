@@ -23,6 +23,7 @@
 #include "Core/QuantumCircuit/Boxed.h"
 #include "Core/QuantumCircuit/CBitConditionExpression.h"
 #include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QIFNode.h"
 #include "Core/QuantumCircuit/QMeasure.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Core/QuantumCircuit/QuantumRegister.h"
@@ -47,6 +48,12 @@ public:
     explicit QProg(size_t n);
     /// A plain program holding a copy of the circuit.
     explicit QProg(const QCircuit& circuit);
+    /// The program a HalvetIR text describes: `text_or_path` is the text
+    /// itself, or with `is_file` the path of a file holding it. Syntax errors
+    /// arrive as CompilerParser::CompilerError with line and column, other
+    /// failures as std::runtime_error; a text that yields no element fails
+    /// with "Constructed a empty QProg object.\n". Defined with the reader.
+    QProg(std::string text_or_path, bool is_file);
     QProg(const QProg& other);
     QProg(QProg&& other) noexcept;
     QProg& operator=(const QProg& other);
@@ -60,6 +67,17 @@ public:
     QProg& operator<<(QMeasure measure);
     QProg& operator<<(QProg program);
     QProg& append(ProgElement element);
+
+    // ---- programs from the HalvetIR reader's nodes (defined with the reader) ----
+    /// Appends one element per node, in order: gates, measurements and
+    /// circuits as they are, branch and loop nodes as nested programs.
+    void from_qprog_nodes(std::vector<QProgNode>& nodes);
+    /// The same, moving the gates, measurements and circuits out of `nodes`.
+    void from_qprog_nodes(std::vector<QProgNode>&& nodes);
+    /// A branch program with one arm per arm of the node, in text order.
+    static QProg from_qprog_qifnode(std::shared_ptr<QIFNode> node);
+    /// A loop program whose body holds the node's body.
+    static QProg from_qprog_qwhilenode(std::shared_ptr<QWhileNode> node);
 
     // ---- branches and loops ----
     /// An empty branch program ready for add_condition_branch.
