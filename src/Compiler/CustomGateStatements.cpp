@@ -75,7 +75,8 @@ bool IRQProgNodeCollectorParser::parse_custom_gate_operations()
 {
     const Token gate = current();
     // A body may call only gates registered before its definition started.
-    if (!is_gate_built_in(gate.kind) && m_custom_gates.count(gate.text) == 0) {
+    const bool registered = gate.kind == Token::Identifier && m_custom_gates.count(gate.text) != 0;
+    if (!is_gate_built_in(gate.kind) && !registered) {
         throw std::runtime_error("IRQProgNodeCollectorParser | parse_custom_gate_operations | " + gate.text +
                                  " is not a built-in gate or an existed QGATE supported by HalvetIR.\n");
     }
