@@ -113,7 +113,8 @@ IRQProgNodeCollectorParser::parse_identifier_list_of_gate_params(std::vector<std
         }
         expression.clear();
     };
-    for (; currentKind() != Token::RParen; scan()) {
+    // The end of the input ends the list too: it never turns into ")".
+    for (; currentKind() != Token::RParen && currentKind() != Token::EndOfFile; scan()) {
         const Token& token = currentToken();
         switch (token.kind) {
         case Token::Comma:

@@ -55,6 +55,9 @@ TEST(CustomGateStatements, RefuseOperandsThatNameNoQubitParameter)
               std::string::npos);
     EXPECT_NE(read_failure<CompilerError>("QGATE g a\nH q[0]\nENDQGATE").message.find("Expected 'Identifier'"),
               std::string::npos);
+    // An unclosed parameter list ends at the end of the input.
+    EXPECT_EQ(read_failure<CompilerError>("QINIT 1\nQGATE g a,(theta)\nRZ a,(thetq[0]").message,
+              "Expected ')', got 'EOF'.\nExpected(int) '59', got(int) '62'.");
     const auto unknown = read_failure<CompilerError>("QINIT 2\nQGATE g a\nH a\nCNOT a,b\nENDQGATE\ng q[1]");
     EXPECT_EQ(unknown.message, "b is not a qubit parameter of g (i.e. Custom gate).");
     EXPECT_NE(unknown.report.find("Error at line 4, column 1"), std::string::npos) << unknown.report;
