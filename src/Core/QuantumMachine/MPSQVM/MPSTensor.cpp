@@ -104,13 +104,19 @@ void MPS_Tensor::handle_gamma_by_lambda(const Eigen::VectorXd& lambda, bool righ
 
 MPS_Tensor MPS_Tensor::contract(const MPS_Tensor& left, const Eigen::VectorXd& lambda, const MPS_Tensor& right)
 {
+    const mps_detail::SerialEigen serial;
     MPS_Tensor scaled = left;
     scaled.handle_gamma_by_lambda(lambda, true, true);
+    const auto pairs = static_cast<long>(left.size() * right.size());
     MPS_Tensor joined;
-    joined.m_data.reserve(left.size() * right.size());
-    for (const Matrix& l : scaled.m_data)
-        for (const Matrix& r : right.m_data)
-            joined.m_data.emplace_back(l * r);
+    joined.m_data.resize(static_cast<size_t>(pairs));
+    const double work = static_cast<double>(pairs) * static_cast<double>(left.rows()) *
+                        static_cast<double>(left.cols()) * static_cast<double>(right.cols());
+#pragma omp parallel for num_threads(mps_detail::loop_team(work)) schedule(static)
+    for (long pair = 0; pair < pairs; ++pair) {
+        const size_t i = static_cast<size_t>(pair) / right.size(), j = static_cast<size_t>(pair) % right.size();
+        joined.m_data[static_cast<size_t>(pair)].noalias() = scaled[i] * right[j];
+    }
     return joined;
 }
 
@@ -126,7 +132,7 @@ void MPS_Tensor::contract_2_dimensions(const MPS_Tensor& left, const MPS_Tensor&
     const Eigen::Index rows = left.rows();
     out.setZero(rows, right.cols());
     const double work = static_cast<double>(rows) * right.cols() * left.cols() * left.size();
-#pragma omp parallel for if (mps_detail::worth_threads(work)) schedule(static)
+#pragma omp parallel for num_threads(mps_detail::loop_team(work)) schedule(static)
     for (Eigen::Index i = 0; i < rows; ++i)
         for (size_t k = 0; k < left.size(); ++k)
             out.row(i).noalias() += left[k].row(i) * right[k];

@@ -166,7 +166,7 @@ Matrix QStateMPS::mul_v_by_s(const Matrix& V, const Eigen::VectorXd& s)
         throw std::invalid_argument(fmt::format("QStateMPS::mul_v_by_s: {} values for {} columns", s.size(), V.cols()));
     Matrix scaled(V.rows(), V.cols());
     const Eigen::Index rows = V.rows(), cols = V.cols();
-#pragma omp parallel for if (mps_detail::worth_threads(static_cast <double>(rows) * cols)) schedule(static)
+#pragma omp parallel for num_threads(mps_detail::loop_team(static_cast <double>(rows) * cols)) schedule(static)
     for (Eigen::Index i = 0; i < rows; ++i)
         for (Eigen::Index j = 0; j < cols; ++j)
             scaled(i, j) = V(i, j) * s(j);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "MPSArgumentChecks.h"
+#include "MPSParallel.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
@@ -48,7 +49,7 @@ std::vector<GateType> pauli_per_site(const std::vector<size_t>& sites, const std
 
 double squared_norm_of_image(const Matrix& M, const Matrix& rho)
 {
-    return (M * rho * M.adjoint()).trace().real();
+    return mps_detail::product(mps_detail::product(M, rho), M.adjoint()).trace().real();
 }
 
 } // namespace
@@ -93,7 +94,7 @@ std::complex<double> QStateMPS::expectation_value_pauli_internal(const std::vect
         ket.apply_pauli(pauli[site - first]);
         if (site > first)
             for (Matrix& component : ket.m_data)
-                component = transfer * component;
+                component = mps_detail::product(transfer, component);
         MPS_Tensor::contract_2_dimensions(bra, ket, transfer);
     }
     return transfer.trace();

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "MPSArgumentChecks.h"
+#include "MPSParallel.h"
 
 namespace Zorvex3 {
 namespace {
@@ -40,7 +41,8 @@ bool first_target_high(GateType type)
 bool is_unitary(const Matrix& m)
 {
     constexpr double tolerance = 1e-10;
-    return ((m.adjoint() * m) - Matrix::Identity(m.rows(), m.cols())).cwiseAbs().maxCoeff() <= tolerance;
+    const Matrix gram = mps_detail::product(m.adjoint(), m);
+    return (gram - Matrix::Identity(m.rows(), m.cols())).cwiseAbs().maxCoeff() <= tolerance;
 }
 
 Matrix adjoint_if(Matrix m, bool dagger)

@@ -107,6 +107,7 @@ std::vector<std::vector<size_t>> QStateMPS::measure_all_noncollapsing(std::vecto
 {
     if (shots < 0)
         throw std::invalid_argument("QStateMPS: a negative shot count");
+    const mps_detail::SerialEigen serial;
     mps_detail::check_built(m_qubits_num);
     check_below(qubits, m_qubits_num);
     const size_t k = qubits.size();
@@ -123,7 +124,7 @@ std::vector<std::vector<size_t>> QStateMPS::measure_all_noncollapsing(std::vecto
 
     std::exception_ptr failure;
     const double work = static_cast<double>(shots) * work_per_shot(bond_dimensions());
-#pragma omp parallel if (mps_detail::worth_threads(work))
+#pragma omp parallel num_threads(mps_detail::loop_team(work))
     {
         QStateMPS copy;
 #pragma omp for schedule(static)

@@ -86,13 +86,13 @@ void QStateMPS::pmeasure(std::vector<size_t>& qubits, std::vector<double>& probs
     const size_t outcomes = block.tensor.size();
     std::vector<double> by_component(outcomes);
     const double work = static_cast<double>(outcomes) * static_cast<double>(block.tensor.rows() * block.tensor.cols());
-#pragma omp parallel for if (mps_detail::worth_threads(work)) schedule(static)
+#pragma omp parallel for num_threads(mps_detail::loop_team(work)) schedule(static)
     for (long g = 0; g < static_cast<long>(outcomes); ++g)
         by_component[g] = block.tensor[g].squaredNorm();
 
     probs.assign(outcomes, 0.0);
     const double reorder_work = static_cast<double>(outcomes) * static_cast<double>(qubits.size());
-#pragma omp parallel for if (mps_detail::worth_threads(reorder_work)) schedule(static)
+#pragma omp parallel for num_threads(mps_detail::loop_team(reorder_work)) schedule(static)
     for (long i = 0; i < static_cast<long>(outcomes); ++i)
         probs[i] = by_component[block_index(static_cast<size_t>(i), block.rank)];
 }
@@ -114,14 +114,14 @@ GateMatrix QStateMPS::get_state_vector() const
         const MPS_Tensor& gamma = m_gamma[site];
         Matrix both(gamma.rows(), 2 * gamma.cols());
         both << gamma[0], gamma[1];
-        const Matrix joined = rows[0] * both;
+        const Matrix joined = mps_detail::product(rows[0], both);
         prefix = Eigen::Map<const Matrix>(joined.data(), 2 * joined.rows(), gamma.cols());
     }
 
     const size_t count = size_t{1} << m_qubits_num;
     GateMatrix amplitudes(count);
     const double work = static_cast<double>(count) * static_cast<double>(m_qubits_num);
-#pragma omp parallel for if (mps_detail::worth_threads(work)) schedule(static)
+#pragma omp parallel for num_threads(mps_detail::loop_team(work)) schedule(static)
     for (long i = 0; i < static_cast<long>(count); ++i)
         amplitudes[i] = prefix(static_cast<Eigen::Index>(block_index(static_cast<size_t>(i), m_qubits_location)), 0);
     return amplitudes;
@@ -147,7 +147,7 @@ Matrix QStateMPS::density_matrix(const std::vector<size_t>& qubits) const
     Matrix flat(outcomes, entries);
     for (Eigen::Index g = 0; g < outcomes; ++g)
         flat.row(g) = Eigen::Map<const Eigen::RowVectorXcd>(block.tensor[g].data(), entries);
-    const Matrix by_block = flat * flat.adjoint();
+    const Matrix by_block = mps_detail::product(flat, flat.adjoint());
 
     std::vector<Eigen::Index> position(outcomes);
     for (Eigen::Index i = 0; i < outcomes; ++i)
@@ -182,12 +182,12 @@ std::vector<std::complex<double>> QStateMPS::pmeasure_bin_subset(const std::vect
     std::vector<std::complex<double>> amplitudes;
     amplitudes.reserve(bits.size());
     for (const auto& text : bits) {
-        Eigen::RowVectorXcd product = Eigen::RowVectorXcd::Ones(1);
+        Eigen::RowVectorXcd partial = Eigen::RowVectorXcd::Ones(1);
         for (size_t site = 0; site < m_qubits_num; ++site) {
             const size_t bit = bit_character(text, m_qubits_order[site]) == '1' ? 1 : 0;
-            product = product * scaled[site][bit];
+            partial = partial * scaled[site][bit];
         }
-        amplitudes.push_back(product(0));
+        amplitudes.push_back(partial(0));
     }
     return amplitudes;
 }

@@ -1,5 +1,7 @@
 #include "TruncatedSvd.h"
 
+#include "MPSParallel.h"
+
 namespace Zorvex3 {
 namespace mps_detail {
 namespace {
@@ -28,6 +30,8 @@ template <typename Svd> std::optional<TruncatedSvd> keep_above_cut(const Svd& sv
 
 std::optional<TruncatedSvd> truncated_svd(const Eigen::MatrixXcd& b)
 {
+    // The split runs on the calling thread.
+    const SerialEigen serial;
     constexpr unsigned thin = Eigen::ComputeThinU | Eigen::ComputeThinV;
     if (std::min(b.rows(), b.cols()) <= JACOBI_UP_TO_SIDE)
         return keep_above_cut(Eigen::JacobiSVD<Eigen::MatrixXcd>(b, thin));

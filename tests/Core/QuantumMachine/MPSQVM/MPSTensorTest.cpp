@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MatrixAssert.h"
+#include "support/ScopedThreads.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -256,6 +257,24 @@ TEST(MPSTensor, FailedSplitsReportAndLeaveTheOutputsAlone)
         expect_same_tensor(right, sentinel, 0.0);
         EXPECT_EQ(lambda(0), 9.0);
     }
+}
+
+TEST(MPSTensor, LargeContractionsGiveTheSameBitsOnAnyTeam)
+{
+    // Big enough for the contraction and the transfer sum to take threads.
+    const MPS_Tensor left = random_tensor(2, 128, 128, 10), right = random_tensor(2, 128, 128, 12);
+    const Eigen::VectorXd lambda = Eigen::VectorXd::LinSpaced(128, 1.0, 0.01);
+    const auto run = [&](int threads) {
+        const tavrin_test::ScopedThreads team(threads);
+        MPS_Tensor joined = MPS_Tensor::contract(left, lambda, right);
+        Matrix transfer;
+        MPS_Tensor::contract_2_dimensions(left, right, transfer);
+        joined.m_data.push_back(transfer);
+        return joined;
+    };
+    const MPS_Tensor one = run(1);
+    expect_same_tensor(run(4), one, 0.0);
+    expect_same_tensor(run(3), one, 0.0);
 }
 
 } // namespace
