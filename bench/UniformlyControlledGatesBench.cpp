@@ -2,12 +2,13 @@
 // same number of gates made through the gate factory and appended to a
 // circuit, which any construction of that circuit must pay. The counter
 // "ratio" is the decomposition's time over its floor's, measured in this run.
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "SecondsPerCall.h"
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Utils/UniformlyControlledGates.h"
@@ -30,21 +31,6 @@ std::vector<double> angle_list(int n)
     for (int j = 0; j < (1 << n); ++j)
         angles.push_back(0.1 + 0.37 * j);
     return angles;
-}
-
-/// Seconds per call of `work`, over enough calls to last about 50 ms.
-template <typename Work> double seconds_per_call(Work&& work)
-{
-    using clock = std::chrono::steady_clock;
-    long calls = 0;
-    const auto start = clock::now();
-    double elapsed = 0;
-    do {
-        benchmark::DoNotOptimize(work());
-        ++calls;
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.05);
-    return elapsed / static_cast<double>(calls);
 }
 
 /// 2^n one-qubit gates made by `one_qubit` and 2^n CNOTs, appended to a circuit.

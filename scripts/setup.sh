@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libeigen3-dev libfmt-dev rapidjson-dev pybind11-dev libeasyloggingpp-dev
   libcurl4-openssl-dev libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format
+  clang-format openssl
+  clang-14 libclang-rt-14-dev libomp-14-dev  # the fuzz targets (scripts/fuzz.sh)
 )
 
 missing=()

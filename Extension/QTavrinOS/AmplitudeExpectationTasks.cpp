@@ -1,6 +1,5 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
 
 namespace QTavrinOS {
 
@@ -12,7 +11,7 @@ ErrorCode QTavrinMachineImp::execute_full_amplitude_expectation(const std::strin
     TAVRIN_LOG(INFO, "execute_full_amplitude_expectation start...");
     const std::string body = build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id);
     const std::string url = m_url + "/task/run";
-    TAVRIN_LOG(INFO, "url:", url, ", task_json_str:", mask_secrets(body));
+    TAVRIN_LOG(INFO, "url:", url, ", task_json_str:", body);
     return synchronous_execute(
         url, body,
         [this](JsonMsg::JsonParser& message, double& out) { return parser_expectation_result(message, out); }, value);

@@ -5,6 +5,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 namespace {
@@ -12,12 +13,11 @@ namespace {
 using rapidjson::Value;
 using AmplitudeMap = std::map<std::string, std::complex<double>>;
 
-/// "errCode" as a signed 32-bit number; 0 when absent or of another kind.
+/// "errCode" as a signed 32-bit number: 0 when absent or beyond that range,
+/// JSON_FIELD_ERROR when it is no integer.
 ErrorCode read_message_code(const JsonMsg::JsonParser& message)
 {
-    int code = 0;
-    message._get_member("errCode", code);
-    return error_code_from_int(code);
+    return reply_error_code(message, CodeWidth::int32);
 }
 
 /// Inserts the amplitudes of one result text; the first value of a label stays.

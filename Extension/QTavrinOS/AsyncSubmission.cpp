@@ -1,6 +1,6 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 
@@ -14,7 +14,7 @@ ErrorCode QTavrinMachineImp::asynchronous_execute_vec(const std::string& url, co
                                                       std::string& task_id)
 {
     TAVRIN_LOG(INFO, "asynchronous_execute_vec start...");
-    TAVRIN_LOG(INFO, "json_task_msg : ", mask_secrets(body));
+    TAVRIN_LOG(INFO, "json_task_msg : ", body);
     return submit_once(url, body, task_id);
 }
 
@@ -25,7 +25,7 @@ ErrorCode QTavrinMachineImp::submit_once(const std::string& url, const std::stri
         TAVRIN_LOG(INFO, "tavrinos machine curl post fail:", reply);
         return ErrorCode::JSON_FIELD_ERROR;
     }
-    TAVRIN_LOG(INFO, "str_resp : ", mask_secrets(reply));
+    TAVRIN_LOG(INFO, "str_resp : ", reply);
 
     JsonMsg::JsonParser parser;
     parser.load_json(reply.c_str());
@@ -34,11 +34,11 @@ ErrorCode QTavrinMachineImp::submit_once(const std::string& url, const std::stri
         // Without a task id nothing was submitted, whatever "errCode" says.
         return ErrorCode::JSON_FIELD_ERROR;
     }
-    // A task the service reports as failed is no success, even with an id.
-    int code = 0;
-    parser._get_member("errCode", code);
-    if (code != 0) {
-        return error_code_from_int(code);
+    // A task the service reports as failed is no success, even with an id;
+    // nor is one whose code cannot be read.
+    const ErrorCode code = reply_error_code(parser, CodeWidth::int32);
+    if (code != ErrorCode::NO_ERROR_FOUND) {
+        return code;
     }
     task_id = id;
     return ErrorCode::NO_ERROR_FOUND;
@@ -58,7 +58,7 @@ ErrorCode QTavrinMachineImp::async_execute_measure_task_vec(const CalcConfig& co
 {
     TAVRIN_LOG(INFO, "async_execute_measure_task_vec start...");
     const std::string body = build_chip_measure_task_json_msg_vec(config);
-    TAVRIN_LOG(INFO, "msg: ", mask_secrets(body));
+    TAVRIN_LOG(INFO, "msg: ", body);
     return asynchronous_execute_vec(m_url + "/task/realQuantum/run", body, task_id);
 }
 
@@ -66,7 +66,7 @@ ErrorCode QTavrinMachineImp::async_execute_em_compute_task(const std::string& pa
 {
     TAVRIN_LOG(INFO, "async_execute_em_compute_task start...");
     const std::string body = build_chip_em_compute_task_json_msg(parameter_json);
-    TAVRIN_LOG(INFO, "msg: ", mask_secrets(body));
+    TAVRIN_LOG(INFO, "msg: ", body);
     return asynchronous_execute_vec(m_url + "/task/realQuantum/em_compute", body, task_id);
 }
 

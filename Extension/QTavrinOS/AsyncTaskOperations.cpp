@@ -17,10 +17,13 @@ const char* const kNotExecuted = "task not execute";
 
 ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id)
 {
-    QTavrinMachineImp* machine = ready_machine();
+    ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+    QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
-        task_id = kNotExecuted;
-        return ErrorCode::ERR_TCP_INIT_FATLT;
+        if (stop == ErrorCode::ERR_TCP_INIT_FATLT) {
+            task_id = kNotExecuted;
+        }
+        return stop;
     }
     return machine->async_execute_measure_task_vec(config, task_id);
 }
@@ -29,9 +32,10 @@ ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& confi
 // text: a failure text would pass for a task id.
 std::string QTavrinBackend::async_execute_measure_task(const CalcConfig& config)
 {
-    QTavrinMachineImp* machine = ready_machine();
+    ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+    QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
-        TAVRIN_LOG(ERROR, kNotExecuted);
+        TAVRIN_LOG(ERROR, kNotExecuted, ", errCode: ", to_int(stop));
         return {};
     }
     return machine->async_execute_measure_task(config);
@@ -41,9 +45,10 @@ std::string QTavrinBackend::async_execute_expectation_task(const CalcConfig& con
                                                            const std::vector<unsigned int>& qubits,
                                                            std::vector<double>& /*result: filled by no submission*/)
 {
-    QTavrinMachineImp* machine = ready_machine("async_execute_expectation_task start...");
+    ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+    QTavrinMachineImp* machine = ready_machine(Needs::token, stop, "async_execute_expectation_task start...");
     if (machine == nullptr) {
-        TAVRIN_LOG(ERROR, kNotExecuted);
+        TAVRIN_LOG(ERROR, kNotExecuted, ", errCode: ", to_int(stop));
         return {};
     }
     std::string task_id;
@@ -55,7 +60,7 @@ std::string QTavrinBackend::async_execute_expectation_task(const CalcConfig& con
 ErrorCode QTavrinBackend::async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id)
 {
     task_id = kNotExecuted;
-    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.async_execute_em_compute_task(parameter_json, task_id);
     });
 }

@@ -30,7 +30,7 @@ ErrorCode file_callback_task(QTavrinMachineImp& machine, const char* path, const
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const ProbabilityCallback& callback,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
                                                   machine.build_run_simulator_task_json_msg(prog, cluster_id, shot),
                                                   callback, _parser_probability_result);
@@ -40,7 +40,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, co
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
                                                      const ProbabilityCallback& callback, const std::string& cluster_id)
 {
-    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
                                                   machine.build_run_simulator_task_json_msg(prog, qubits, cluster_id),
                                                   callback, _parser_probability_result);
@@ -49,7 +49,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, co
 
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, const ProbabilityCallback& callback)
 {
-    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_measure_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<ProbabilityMap>(machine, kChipRunPath,
                                                   machine.build_chip_measure_task_json_msg(config), callback,
                                                   _parser_probability_result);
@@ -60,7 +60,7 @@ ErrorCode QTavrinBackend::execute_noise_measure_task(const std::string& prog, co
                                                      const NoiseProbabilityCallback& callback,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    return run_task("execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<ProbabilityMap>(
             machine, kSimulatorPath, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot), callback,
             _parser_probability_result);
@@ -72,7 +72,7 @@ ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog
                                                          const AmplitudeCallback& callback,
                                                          const std::string& cluster_id)
 {
-    return run_task("execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<AmplitudeMap>(
             machine, kSimulatorPath, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id), callback,
             bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result));
@@ -83,7 +83,7 @@ ErrorCode QTavrinBackend::execute_single_amplitude_task(const std::string& prog,
                                                         const SingleAmplitudeCallback& callback,
                                                         const std::string& cluster_id)
 {
-    return run_task("execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
         // The filed reader keeps its own copy of the basis state: the caller's
         // string may be gone when the result arrives.
         auto reader = [&machine, state](JsonMsg::JsonParser& message, std::complex<double>& amplitude) {
@@ -101,7 +101,7 @@ ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& 
                                                              const ExpectationCallback& callback,
                                                              const std::string& cluster_id)
 {
-    return run_task("execute_full_amplitude_expectation start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_full_amplitude_expectation start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<double>(
             machine, kSimulatorPath,
             machine.build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id), callback,

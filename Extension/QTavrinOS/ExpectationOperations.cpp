@@ -32,7 +32,7 @@ std::size_t noise_values_per_list(unsigned int noise_model)
 ErrorCode QTavrinBackend::execute_expectation_task(const CalcConfig& config, const std::vector<unsigned int>& qubits,
                                                    std::vector<double>& result)
 {
-    return run_task("execute_expectation_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_expectation_task start...", [&](QTavrinMachineImp& machine) {
         return machine.synchronous_execute(machine.url() + "/task/realQuantum/run",
                                            machine.build_chip_expectation_task_json_msg(config, qubits),
                                            parser_expectation_result_vec, result);
@@ -43,7 +43,7 @@ ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_j
                                                   std::vector<double>& result)
 {
     text = kNotExecuted;
-    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.execute_em_compute_task(parameter_json, text, result);
     });
 }
@@ -51,7 +51,7 @@ ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_j
 ErrorCode QTavrinBackend::execute_noise_learning_task(const std::string& parameter_json, std::string& task_id)
 {
     task_id = kNotExecuted;
-    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.execute_noise_learning_task(parameter_json, task_id);
     });
 }

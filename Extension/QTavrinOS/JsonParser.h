@@ -9,6 +9,8 @@
 
 #include <rapidjson/document.h>
 
+#include "QTavrinOS/StrictJson.h"
+
 namespace JsonMsg {
 
 class JsonParser {
@@ -17,13 +19,13 @@ public:
     JsonParser(const JsonParser&) = delete;
     JsonParser& operator=(const JsonParser&) = delete;
 
-    /// Parses a NUL-terminated text. With a non-empty `msg_type`, a root whose
-    /// "msg_type" member holds another string is refused. On a parse error the
-    /// earlier root stays.
+    /// Parses a NUL-terminated text through the one strict parse step (so a
+    /// text nested too deep does not load). With a non-empty `msg_type`, a
+    /// root whose "msg_type" member holds another string is refused. On a
+    /// parse error the earlier root stays.
     bool load_json(const char* text, const std::string& msg_type = "")
     {
-        m_doc.Parse(text);
-        if (m_doc.HasParseError()) {
+        if (!QTavrinOS::strict_json::read(text, m_doc)) {
             return false;
         }
         // The root is moved out; the document's allocator keeps owning its memory.

@@ -1,12 +1,13 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 
 ErrorCode QTavrinMachineImp::execute_login_tavrin_api(const std::string& api_key)
 {
     TAVRIN_LOG(INFO, "execute_login_tavrin_with_api start...");
+    m_secrets.hold(api_key);
     JsonObject body;
     body.add("apiKey", api_key);
     return login_tavrin_execute(m_url + "/management/tavrinosmachinelogin", body.str());
@@ -15,6 +16,7 @@ ErrorCode QTavrinMachineImp::execute_login_tavrin_api(const std::string& api_key
 ErrorCode QTavrinMachineImp::execute_login_tavrin(const std::string& username, const std::string& password)
 {
     TAVRIN_LOG(INFO, "execute_login_tavrin start...");
+    m_secrets.hold(password);
     JsonObject body;
     body.add("username", username).add("password", password);
     return login_tavrin_execute(m_url + "/management/login", body.str());
@@ -24,11 +26,13 @@ ErrorCode QTavrinMachineImp::login_tavrin_execute(const std::string& url, const 
 {
     TAVRIN_LOG(INFO, "login_tavrin execut start...");
     std::string reply;
-    const bool posted = post_with_retries(url, body, reply, [&url](const std::string& error) {
+    std::string transport_error;
+    const bool posted = post_with_retries(url, body, reply, [&url, &transport_error](const std::string& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail: ", error, ", url:", url);
+        transport_error = error;
     });
     if (!posted) {
-        return ErrorCode::JSON_FIELD_ERROR;
+        return fail_login(ErrorCode::JSON_FIELD_ERROR, "the service was not reached: " + transport_error);
     }
     return read_login_reply(reply);
 }
@@ -37,21 +41,44 @@ ErrorCode QTavrinMachineImp::read_login_reply(const std::string& reply)
 {
     JsonMsg::JsonParser parser;
     parser.load_json(reply.c_str());
-    if (!parser.is_object() || !parser.has_member("errCode")) {
-        return ErrorCode::UNDEFINED_ERROR;
+    if (!parser.is_object()) {
+        return fail_login(ErrorCode::UNDEFINED_ERROR, "the reply is not a JSON object");
     }
-    int code = 0;
-    parser._get_member("errCode", code);
-    if (code != 0) {
-        TAVRIN_LOG(ERROR, "Login failed! response: ", mask_secrets(reply));
-        return error_code_from_int(code);
+    if (!parser.has_member("errCode")) {
+        return fail_login(ErrorCode::UNDEFINED_ERROR, "the reply has no \"errCode\"");
+    }
+    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+    if (!read_error_code(parser, CodeWidth::int32, code)) {
+        return fail_login(code, "the reply's \"errCode\" is not an integer");
+    }
+    if (code != ErrorCode::NO_ERROR_FOUND) {
+        TAVRIN_LOG(ERROR, "Login failed! response: ", reply);
+        return fail_login(code, "the service refused it: " + parser.get_string("errInfo"));
     }
     const std::string token = parser.get_string("token");
     if (!token.empty()) {
-        m_token = token;
+        set_token(token);
     }
+    m_login_failure = {};
     TAVRIN_LOG(INFO, "login_tavrin succeeded.");
     return ErrorCode::NO_ERROR_FOUND;
+}
+
+ErrorCode QTavrinMachineImp::fail_login(ErrorCode code, std::string reason)
+{
+    m_login_failure = {code, mask_secrets(reason)};
+    return code;
+}
+
+void QTavrinMachineImp::set_token(const std::string& token)
+{
+    m_secrets.hold(token);
+    m_token = token;
+}
+
+ErrorCode QTavrinMachineImp::missing_token_code() const
+{
+    return m_token.empty() ? m_login_failure.code : ErrorCode::NO_ERROR_FOUND;
 }
 
 } // namespace QTavrinOS

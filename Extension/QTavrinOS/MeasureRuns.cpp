@@ -31,7 +31,7 @@ ErrorCode run_chip_measurement(QTavrinMachineImp& machine, const CalcConfig& con
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config,
                                                    std::vector<std::map<std::string, double>>& result)
 {
-    return run_task("execute_measure_task_vec start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_measure_task_vec start...", [&](QTavrinMachineImp& machine) {
         return run_chip_measurement(machine, config, _parser_probability_result_vec, result);
     });
 }
@@ -39,21 +39,21 @@ ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config,
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config,
                                                    std::vector<std::map<std::string, size_t>>& result)
 {
-    return run_task("execute_measure_task_prob_count start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_measure_task_prob_count start...", [&](QTavrinMachineImp& machine) {
         return run_chip_measurement(machine, config, _parser_prob_count_result_vec, result);
     });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config, std::string& result)
 {
-    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_measure_task start...", [&](QTavrinMachineImp& machine) {
         return run_chip_measurement(machine, config, _parser_task_result_json, result);
     });
 }
 
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, std::map<std::string, double>& result)
 {
-    return run_task("execute_measure_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_measure_task start...", [&](QTavrinMachineImp& machine) {
         return machine.synchronous_execute(machine.url() + kChipRunPath,
                                            machine.build_chip_measure_task_json_msg(config), _parser_probability_result,
                                            result);

@@ -56,7 +56,7 @@ ErrorCode QTavrinMachineImp::synchronous_noise_learning(const std::string& url, 
                                                         std::string& task_id)
 {
     TAVRIN_LOG(INFO, "synchronous_noise_learning start...");
-    TAVRIN_LOG(INFO, "req_str: ", mask_secrets(body));
+    TAVRIN_LOG(INFO, "req_str: ", body);
     std::string reply;
     const bool posted = post_with_retries(url, body, reply, [](const std::string& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error);
@@ -65,7 +65,7 @@ ErrorCode QTavrinMachineImp::synchronous_noise_learning(const std::string& url, 
         task_id = failed_task_id;
         return ErrorCode::ERR_TCP_INIT_FATLT;
     }
-    TAVRIN_LOG(INFO, "str_resp: ", mask_secrets(reply));
+    TAVRIN_LOG(INFO, "str_resp: ", reply);
 
     JsonMsg::JsonParser parser;
     parser.load_json(reply.c_str());
@@ -104,8 +104,7 @@ bool QTavrinMachineImp::query_compile_prog_execute(const std::string& url, const
     parser.load_json(reply.c_str());
     if (parser.is_object() && parser.has_member("errCode") && parser.get_string("errCode") != "0") {
         const std::string info = parser.get_string("errInfo");
-        std::cout << "errCode: " << parser.get_string("errCode") << "\n"
-                  << "errInfo: " << info << std::endl;
+        std::cout << mask_secrets("errCode: " + parser.get_string("errCode") + "\nerrInfo: " + info) << std::endl;
         TAVRIN_LOG(ERROR, "Error: Task execute failed!! errInfo: ", info);
         return false;
     }

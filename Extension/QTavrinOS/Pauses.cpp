@@ -1,7 +1,10 @@
 #include "QTavrinOS/Pauses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "QTavrinOS/Interruption.h"
 
 namespace QTavrinOS {
 
@@ -44,6 +47,19 @@ void Pauses::shorten_waits(ms pause)
 }
 
 void pause_for(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        throw_if_interrupted();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        sleep_for(std::min(left, kInterruptCheckInterval));
+    }
+}
+
+void sleep_for(std::chrono::milliseconds duration)
 {
     if (duration.count() <= 0) {
         return;

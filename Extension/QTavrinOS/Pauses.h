@@ -12,7 +12,9 @@ struct Pauses {
     ms transfer_timeout{30000};  ///< limit of one HTTP exchange, connection included
     ms result_lookup{3000};      ///< between looks into the received-message map
     ms state_poll{1000};         ///< between task-state queries of a synchronous run
-    ms receive_timeout{3000};    ///< silence that ends a wait on the TCP result channel
+    ms receive_timeout{3000};    ///< silence that ends a wait on the TCP result channel, and
+                                 ///< the time a frame has to arrive whole from its first byte
+    ms send_timeout{3000};       ///< a TCP peer that takes none of a frame for this long fails the send
     ms heartbeat_tick{70};       ///< the heartbeat is sent every 30 ticks
     ms heartbeat_stop{20};       ///< grace before the heartbeat thread is joined
     ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
@@ -31,8 +33,14 @@ struct Pauses {
     static void shorten_waits(ms pause);
 };
 
-/// Sleeps for `duration`, resuming for the time that remains when a signal
-/// cuts the sleep short.
+/// Sleeps for `duration` on the caller's thread, resuming for the time that
+/// remains when a signal cuts the sleep short, and asking the interrupt check
+/// (Interruption.h) at least every kInterruptCheckInterval: CallInterrupted
+/// ends the pause.
 void pause_for(std::chrono::milliseconds duration);
+
+/// Sleeps for `duration` without asking the interrupt check: for threads
+/// other than the caller's, and for pauses that must not throw (destructors).
+void sleep_for(std::chrono::milliseconds duration);
 
 } // namespace QTavrinOS

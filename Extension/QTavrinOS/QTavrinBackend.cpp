@@ -7,20 +7,11 @@
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "Utils/EndingSignals.h"
 
 namespace QTavrinOS {
 
 namespace {
-
-/// Crash and termination signals that end the process through `abort`.
-constexpr int kEndingSignals[] = {SIGFPE, SIGILL, SIGINT, SIGABRT, SIGSEGV, SIGTERM};
-
-bool has_default_disposition(int signal)
-{
-    struct sigaction current {};
-    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-           current.sa_handler == SIG_DFL;
-}
 
 /// The file's whitespace-delimited tokens joined without separators; empty
 /// when the file cannot be opened for reading and writing.
@@ -55,35 +46,44 @@ void QTavrinBackend::_abort()
 {
     // A handler already installed by the host (the interpreter's Ctrl-C
     // handler among them) or an ignored signal stays as it is.
-    for (const int signal : kEndingSignals) {
-        if (!has_default_disposition(signal)) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = &QTavrinBackend::abort;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
+    Zorvex3::install_ending_handler({SIGFPE, SIGILL, SIGINT, SIGABRT, SIGSEGV, SIGTERM});
 }
 
 void QTavrinBackend::abort(int signal)
 {
-    // Only async-signal-safe calls: the signal is delivered again with its
-    // default action once this handler returns, so the process ends (and
-    // reports) exactly as it would without the module.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // The signal is delivered again with its default action once the handler
+    // returns, so the process ends (and reports) exactly as it would without
+    // the module.
+    Zorvex3::ending_signal_handler(signal);
 }
 
-QTavrinMachineImp* QTavrinBackend::ready_machine(const char* start_line)
+QTavrinMachineImp* QTavrinBackend::ready_machine(Needs needs, ErrorCode& stop, const char* start_line)
 {
-    if (m_machine == nullptr || !m_machine->init(m_url, m_log_cout)) {
+    if (ready_machine() == nullptr) {
+        stop = ErrorCode::ERR_TCP_INIT_FATLT;
+        return nullptr;
+    }
+    if (needs == Needs::token && m_machine->missing_token_code() != ErrorCode::NO_ERROR_FOUND) {
+        // Posting without the token would only be refused; the log-in's own
+        // failure says why.
+        stop = m_machine->missing_token_code();
         return nullptr;
     }
     if (start_line != nullptr) {
         TAVRIN_LOG(INFO, start_line);
     }
     return m_machine.get();
+}
+
+QTavrinMachineImp* QTavrinBackend::ready_machine()
+{
+    try {
+        return m_machine != nullptr && m_machine->init(m_url, m_log_cout) ? m_machine.get() : nullptr;
+    } catch (const std::exception& e) {
+        // A port that is no number: the URL can never be used, like one without a port.
+        TAVRIN_LOG(ERROR, "tavrinosmachine server error:", e.what());
+        return nullptr;
+    }
 }
 
 // The log-in forwarders and get_token do not initialise the client: a log-in
@@ -116,6 +116,11 @@ bool QTavrinBackend::init_with_config(const std::string& path)
         TAVRIN_LOG(ERROR, "Error: on exception: ", e.what());
         throw;
     }
+}
+
+std::string QTavrinBackend::login_failure_reason() const
+{
+    return m_machine ? m_machine->login_failure().reason : std::string();
 }
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)

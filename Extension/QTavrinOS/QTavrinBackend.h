@@ -50,6 +50,9 @@ public:
     /// Reads a log-in reply posted by the caller and keeps its token.
     ErrorCode get_token(std::string& reply);
 
+    /// Why the last log-in failed, in a text without secrets; empty when it did not.
+    std::string login_failure_reason() const;
+
     // ---- synchronous measurement runs ----------------------------------------
 
     ErrorCode execute_measure_task_vec(const CalcConfig& config, std::vector<std::map<std::string, double>>& result);
@@ -152,18 +155,29 @@ public:
                                                  const ExpectationCallback& callback, const std::string& cluster_id);
 
 private:
-    /// The machine client, initialised from the base URL and log flag, after
-    /// `start_line` (when given) is logged; null, with nothing logged, when
-    /// it cannot be initialised. Every task wrapper asks for it first and
-    /// contacts nothing without it.
-    QTavrinMachineImp* ready_machine(const char* start_line = nullptr);
+    /// What a task needs before anything is built or sent.
+    enum class Needs {
+        client, ///< an initialised machine client
+        token,  ///< that, and its body carries "token": a failed log-in stops it while no token is held
+    };
 
-    /// `task` run on the ready machine client, or 38 ERR_TCP_INIT_FATLT with
-    /// nothing built or sent.
-    template <typename Task> ErrorCode run_task(const char* start_line, Task&& task)
+    /// The machine client, initialised from the base URL and log flag, after
+    /// `start_line` (when given) is logged; null, with nothing logged and
+    /// `stop` set, when the task cannot go: 38 ERR_TCP_INIT_FATLT when the
+    /// client cannot be initialised (a URL whose port is no number included),
+    /// the failed log-in's code when the task needs the token and none is held.
+    /// Every task wrapper asks for it first and contacts nothing without it.
+    QTavrinMachineImp* ready_machine(Needs needs, ErrorCode& stop, const char* start_line = nullptr);
+    /// The initialised machine client, or null.
+    QTavrinMachineImp* ready_machine();
+
+    /// `task` run on the ready machine client, or the code that stopped it
+    /// with nothing built or sent.
+    template <typename Task> ErrorCode run_task(Needs needs, const char* start_line, Task&& task)
     {
-        QTavrinMachineImp* machine = ready_machine(start_line);
-        return machine != nullptr ? task(*machine) : ErrorCode::ERR_TCP_INIT_FATLT;
+        ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+        QTavrinMachineImp* machine = ready_machine(needs, stop, start_line);
+        return machine != nullptr ? task(*machine) : stop;
     }
 
     /// A result reader that is a member of the machine client, bound to it;

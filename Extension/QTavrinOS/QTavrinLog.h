@@ -7,6 +7,7 @@
 
 #include <easylogging++.h>
 
+#include "QTavrinOS/SecretMasking.h"
 #include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {
@@ -43,10 +44,12 @@ template <typename... Parts> std::string log_text(const char* file, int line, co
 } // namespace QTavrinOS
 
 /// One log statement: while the switch is off nothing is evaluated or written.
-/// Level is INFO, WARNING or ERROR.
+/// Level is INFO, WARNING or ERROR. Every line passes through the masking of
+/// secrets, whatever its parts: replies, requests and server texts included.
 #define TAVRIN_LOG(LEVEL, ...)                                                                                         \
     do {                                                                                                               \
         if (::QTavrinOS::QTavrinLog::get_instance().is_log_on()) {                                                     \
-            CLOG(LEVEL, "default") << ::QTavrinOS::detail::log_text(__FILE__, __LINE__, __VA_ARGS__);                  \
+            CLOG(LEVEL, "default") << ::QTavrinOS::mask_secrets(                                                       \
+                ::QTavrinOS::detail::log_text(__FILE__, __LINE__, __VA_ARGS__));                                       \
         }                                                                                                              \
     } while (false)

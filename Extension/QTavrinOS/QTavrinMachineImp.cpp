@@ -11,9 +11,10 @@
 #include <rapidjson/document.h>
 
 #include "QTavrinOS/HttpCompression.h"
+#include "QTavrinOS/Interruption.h"
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/StrictJson.h"
 
 namespace QTavrinOS {
 
@@ -47,9 +48,9 @@ std::string host_of(const std::string& url)
 bool append_flag_member(const std::string& body, std::string& request)
 {
     rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
-    if (doc.HasParseError()) {
-        std::cerr << "Error parsing JSON: " << doc.GetParseError() << std::endl;
+    strict_json::ParseFailure failure;
+    if (!strict_json::read(body.data(), body.size(), doc, &failure)) {
+        std::cerr << "Error parsing JSON: " << failure.code << std::endl;
         return false;
     }
     if (!doc.IsObject()) {
@@ -84,7 +85,19 @@ void compress_if_large(std::string& request)
 /// Collects the reply; stays below 4 GiB, as its length is counted in 32 bits.
 struct ReplyBuffer {
     std::string bytes;
+    bool interrupted = false; ///< the transfer was ended by the interrupt check
 };
+
+/// libcurl's progress callback, called at least about once a second even on a
+/// silent connection: a non-zero result ends the transfer.
+int end_when_interrupted(void* user_data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    if (!interrupt_requested()) {
+        return 0;
+    }
+    static_cast<ReplyBuffer*>(user_data)->interrupted = true;
+    return 1;
+}
 
 size_t write_reply_piece(char* piece, size_t size, size_t count, void* user_data)
 {
@@ -159,6 +172,9 @@ void set_post_options(CURL* handle, curl_slist* headers, const std::string& url,
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_reply_piece);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, end_when_interrupted);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &buffer);
     // The service is reached over HTTPS with its certificate and host name checked.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -226,6 +242,9 @@ bool QTavrinMachineImp::curl_post(const std::string& url, const std::string& bod
         ReplyBuffer buffer;
         set_post_options(handle.get(), headers.get(), url, request, buffer);
         const CURLcode code = curl_easy_perform(handle.get());
+        if (buffer.interrupted) {
+            throw CallInterrupted{};
+        }
         if (code != CURLE_OK) {
             reply = curl_easy_strerror(code);
             return false;
@@ -234,7 +253,7 @@ bool QTavrinMachineImp::curl_post(const std::string& url, const std::string& bod
         decompress_if_bzip2(reply);
         return true;
     } catch (const std::exception& error) {
-        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl_post fail: ", error.what(), ", resp:", mask_secrets(reply));
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl_post fail: ", error.what(), ", resp:", reply);
         return false;
     }
 }

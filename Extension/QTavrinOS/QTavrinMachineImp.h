@@ -20,6 +20,7 @@
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QMType.h"
 #include "QTavrinOS/QuantumHamiltonianData.h"
+#include "QTavrinOS/SecretMasking.h"
 #include "QTavrinOS/TavrinNoiseParams.h"
 #include "QTavrinOS/TavrinTaskQueryResult.h"
 
@@ -51,7 +52,8 @@ public:
 
     const std::string& url() const { return m_url; }
     const std::string& token() const { return m_token; }
-    void set_token(const std::string& token) { m_token = token; }
+    /// Keeps the token, which from now on is masked in every logged or printed text.
+    void set_token(const std::string& token);
     const std::string& tcp_host() const { return m_tcp_host; }
     std::uint16_t tcp_port() const { return m_tcp_port; }
     bool is_initialized() const { return m_initialized.load(); }
@@ -59,12 +61,29 @@ public:
 
     // --- log-in --------------------------------------------------------------
 
+    /// Why the last log-in failed: its code and a text without secrets.
+    struct LoginFailure {
+        ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+        std::string reason;
+    };
+
+    /// The key and the password are masked in every logged or printed text
+    /// for as long as the client lives.
     ErrorCode execute_login_tavrin_api(const std::string& api_key);
     ErrorCode execute_login_tavrin(const std::string& username, const std::string& password);
+    /// JSON_FIELD_ERROR when every post failed; else read_login_reply's code.
     ErrorCode login_tavrin_execute(const std::string& url, const std::string& body);
     /// Reads a log-in reply: UNDEFINED_ERROR without an object root or an
-    /// "errCode"; a non-zero code as it is; for 0, a non-empty "token" is kept.
+    /// "errCode"; JSON_FIELD_ERROR for an "errCode" that is no integer; a
+    /// non-zero code as it is; for 0, a non-empty "token" is kept.
     ErrorCode read_login_reply(const std::string& reply);
+    /// The failure of the last log-in; code NO_ERROR_FOUND after a successful
+    /// one, or when none was tried.
+    const LoginFailure& login_failure() const { return m_login_failure; }
+    /// What stops a request that must carry the token: the failed log-in's
+    /// code while no token is held, else NO_ERROR_FOUND (also when no log-in
+    /// was tried: such a request goes out without a token, as designed).
+    ErrorCode missing_token_code() const;
 
     // --- real-chip task bodies ------------------------------------------------
 
@@ -202,8 +221,13 @@ private:
     /// Files a delivery function under the task id unless one is there already.
     void file_callback(const std::string& task_id, ResultCallback delivery);
 
+    /// Records a failed log-in and returns its code.
+    ErrorCode fail_login(ErrorCode code, std::string reason);
+
     std::string m_url;
     std::string m_token;
+    HeldSecrets m_secrets; ///< the token, the API key and the password
+    LoginFailure m_login_failure;
     std::atomic<bool> m_log{false};
     std::string m_tcp_host;
     std::uint16_t m_tcp_port = 0;

@@ -1,5 +1,6 @@
 #include "QTavrinOS/QTavrinService.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "QTavrinOS/JsonDocument.h"
@@ -15,12 +16,24 @@ const std::string kVersion = "Version: 1.0";
 const char* const kApiKeyClosingLine = "***************** QTavrinService::init ok ****************";
 const char* const kClosingLine = "***************** on QTavrinService::init ok ****************";
 
-/// Runs one log-in; a refused log-in is logged with its code and gives false.
-template <typename LogIn> bool report_log_in(const LogIn& log_in)
+/// One line on standard error, whatever the log switch: a service that is not
+/// logged in must not go unnoticed, as every call that needs the token will
+/// fail with this code.
+void announce_failed_log_in(QTavrinOS::ErrorCode code, const std::string& reason)
+{
+    const int number = QTavrinOS::to_int(code);
+    const std::string name = QTavrinOS::error_code_to_name(code);
+    std::cerr << "tavrin_service: log-in failed with errCode " << number << (name.empty() ? "" : " " + name)
+              << (reason.empty() ? "" : ": " + reason) << std::endl;
+}
+
+/// Runs one log-in; a refused log-in is announced, logged with its code and gives false.
+template <typename LogIn> bool report_log_in(const QTavrinOS::QTavrinBackend& backend, const LogIn& log_in)
 {
     try {
         const QTavrinOS::ErrorCode code = log_in();
         if (code != QTavrinOS::ErrorCode::NO_ERROR_FOUND) {
+            announce_failed_log_in(code, backend.login_failure_reason());
             throw std::runtime_error("login tavrin error,please check the parms,error code:" +
                                      std::to_string(QTavrinOS::to_int(code)));
         }
@@ -77,12 +90,12 @@ void QTavrinService::start_up(std::string& url, bool log_cout, const std::functi
 
 bool QTavrinService::login_tavrin_with_api_key(const std::string& api_key)
 {
-    return report_log_in([&] { return m_tavrin_backend->execute_login_tavrin_api(api_key); });
+    return report_log_in(*m_tavrin_backend, [&] { return m_tavrin_backend->execute_login_tavrin_api(api_key); });
 }
 
 bool QTavrinService::login_tavrin(const std::string& username, const std::string& password)
 {
-    return report_log_in([&] { return m_tavrin_backend->execute_login_tavrin(username, password); });
+    return report_log_in(*m_tavrin_backend, [&] { return m_tavrin_backend->execute_login_tavrin(username, password); });
 }
 
 std::string QTavrinService::version()

@@ -117,17 +117,20 @@ int clamp_to_int(long value)
 
 bool QTavrinService::parser_submit_json(std::string& recv_json, std::string& task_id)
 {
+    std::string failure;
     try {
         const rapidjson::Document reply = parse_json(recv_json);
         if (as_bool(member(reply, "success"))) {
             task_id = as_string(member(member(reply, "obj"), "taskId"));
             return true;
         }
-        TAVRIN_LOG(INFO, "Recv json:\n", QTavrinOS::mask_secrets(recv_json));
-        ZORVEX_THROW(std::runtime_error, as_string(member(reply, "message")));
+        TAVRIN_LOG(INFO, "Recv json:\n", recv_json);
+        failure = as_string(member(reply, "message"));
     } catch (const std::exception& error) {
-        ZORVEX_THROW(std::runtime_error, error.what());
+        failure = error.what();
     }
+    // One report line per failure; the service's text may echo a secret.
+    ZORVEX_THROW(std::runtime_error, QTavrinOS::mask_secrets(failure));
 }
 
 bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*task_id*/)
@@ -136,7 +139,7 @@ bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*t
     const rapidjson::Document reply = parse_json(recv_json);
     if (!as_bool(member(reply, "success"))) {
         m_err_message = as_string(member(reply, "enMessage"));
-        ZORVEX_THROW(std::runtime_error, m_err_message);
+        ZORVEX_THROW(std::runtime_error, QTavrinOS::mask_secrets(m_err_message));
     }
 
     try {
@@ -172,20 +175,22 @@ bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*t
                 m_qst_fidelity = std::stod(as_string(member(record, "qstfidelity")));
                 break;
             default:
-                ZORVEX_THROW(std::runtime_error, "quantum machine type error");
+                throw std::runtime_error("quantum machine type error");
             }
             return false;
         }
         if (state == kStateFailed) {
-            ZORVEX_THROW(std::runtime_error, "Task run failed");
+            throw std::runtime_error("Task run failed");
         }
         m_task_state = clamp_to_int(state);
         TAVRIN_LOG(ERROR, "Error: On status: ", state);
         return true;
     } catch (const std::exception& error) {
-        TAVRIN_LOG(ERROR, "Error: exception for Recv json:\n", QTavrinOS::mask_secrets(recv_json),
-                   "\nexception:", error.what());
-        ZORVEX_THROW(std::runtime_error, "parse result exception error");
+        TAVRIN_LOG(ERROR, "Error: exception for Recv json:\n", recv_json, "\nexception:", error.what());
+        // One report line that names the cause; the exception keeps its fixed text.
+        write_error_report(__FILE__, __LINE__, __func__,
+                           "parse result exception error: " + QTavrinOS::mask_secrets(error.what()));
+        throw std::runtime_error("parse result exception error");
     }
 }
 

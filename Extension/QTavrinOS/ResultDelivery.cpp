@@ -3,7 +3,6 @@
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
 
 namespace QTavrinOS {
 
@@ -15,7 +14,7 @@ void QTavrinMachineImp::file_callback(const std::string& task_id, ResultCallback
 
 void QTavrinMachineImp::handle_recv_msg(std::string& msg)
 {
-    TAVRIN_LOG(INFO, "recv msg:", mask_secrets(msg));
+    TAVRIN_LOG(INFO, "recv msg:", msg);
     try {
         auto reader = std::make_shared<JsonMsg::JsonParser>();
         if (!reader->load_json(msg.c_str())) {
@@ -71,7 +70,7 @@ std::string QTavrinMachineImp::get_result_blocking(const std::string& task_id)
             if (entry != m_msgs.end()) {
                 std::string text = std::move(entry->second);
                 m_msgs.erase(entry);
-                TAVRIN_LOG(INFO, "Got msg for task ", task_id, ":", mask_secrets(text));
+                TAVRIN_LOG(INFO, "Got msg for task ", task_id, ":", text);
                 return text;
             }
         }

@@ -1,24 +1,27 @@
 #include "QTavrinOS/ResultParsers.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <iostream>
-#include <regex>
 #include <stdexcept>
 
 #include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/SecretMasking.h"
 #include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 namespace {
 
 using rapidjson::Value;
 
-/// "errCode" as an unsigned 32-bit number; 0 when absent or of another kind.
+/// "errCode" as an unsigned 32-bit number: 0 when absent or beyond that
+/// range, JSON_FIELD_ERROR when it is no integer.
 ErrorCode read_reply_code(const JsonMsg::JsonParser& reply)
 {
-    unsigned int code = 0;
-    reply._get_member("errCode", code);
-    return error_code_from_int(code);
+    return reply_error_code(reply, CodeWidth::uint32);
 }
 
 /// The lower-case member when the root has it (of any type), else its
@@ -97,13 +100,13 @@ ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, s
 void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
 {
     TAVRIN_LOG(INFO, "Task error! errCode: ", to_int(code));
-    std::cout << "Task error! errCode: " << to_int(code);
+    std::string line = "Task error! errCode: " + std::to_string(to_int(code));
     if (reply.has_member("errInfo")) {
         const std::string info = reply.get_string("errInfo");
         TAVRIN_LOG(INFO, "errInfo: ", info);
-        std::cout << "errInfo: " << info;
+        line += "errInfo: " + info;
     }
-    std::cout << std::endl;
+    std::cout << mask_secrets(line) << std::endl;
 }
 
 struct StrictProbability {
@@ -144,6 +147,38 @@ bool parse_result_texts(const std::vector<std::string>& texts, std::vector<Map>&
         }
         result.push_back(std::move(map));
     }
+    return true;
+}
+
+/// The digits from `i` on; the index past them.
+std::size_t skip_digits(const std::string& text, std::size_t i)
+{
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
+/// A text of the form -?\d+\.\d+ as a whole, whose value a double holds.
+/// Scanned by hand: a matcher that recurses with the text's length must not
+/// see a text from the service.
+bool read_plain_decimal(const std::string& text, double& value)
+{
+    std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    const std::size_t integer_end = skip_digits(text, i);
+    if (integer_end == i || integer_end >= text.size() || text[integer_end] != '.') {
+        return false;
+    }
+    const std::size_t fraction_end = skip_digits(text, integer_end + 1);
+    if (fraction_end == integer_end + 1 || fraction_end != text.size()) {
+        return false;
+    }
+    double read = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(read)) {
+        return false; // beyond the range of a double
+    }
+    value = read;
     return true;
 }
 
@@ -231,10 +266,10 @@ ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<
     }
     std::vector<std::string> texts;
     reply.get_array("taskResult", texts);
-    static const std::regex kDecimal(R"(-?\d+\.\d+)");
     for (const std::string& text : texts) {
-        if (std::regex_match(text, kDecimal)) {
-            result.push_back(std::stod(text));
+        double value = 0.0;
+        if (read_plain_decimal(text, value)) {
+            result.push_back(value);
         } else {
             TAVRIN_LOG(INFO, "Invalid value: ", text, " for expectation");
             code = ErrorCode::UNDEFINED_ERROR;
@@ -246,8 +281,7 @@ ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<
 bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
 {
     rapidjson::Document document;
-    document.Parse(result_str.c_str(), result_str.size());
-    if (document.HasParseError()) {
+    if (!strict_json::read(result_str.data(), result_str.size(), document)) {
         TAVRIN_LOG(ERROR, "Error: Failed to parse str: ", result_str);
         return false;
     }
@@ -287,8 +321,7 @@ bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& res
 {
     try {
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
-        if (document.HasParseError() || !document.IsArray()) {
+        if (!strict_json::read(text.data(), text.size(), document) || !document.IsArray()) {
             throw std::runtime_error("result is not Array");
         }
         for (const Value& element : document.GetArray()) {

@@ -40,8 +40,9 @@ ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<
 ErrorCode _parser_task_result_json(JsonMsg::JsonParser& reply, std::string& result);
 
 /// The values of "taskResult", an array of decimal texts matching
-/// -?\d+\.\d+ as a whole. A text that does not match is skipped and makes the
-/// result UNDEFINED_ERROR; the others are still read.
+/// -?\d+\.\d+ as a whole. A text that does not match, or whose value is
+/// beyond a double's range, is skipped and makes the result UNDEFINED_ERROR;
+/// the others are still read.
 ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<double>& result);
 
 /// The time report of a finished task on standard output: a header line and

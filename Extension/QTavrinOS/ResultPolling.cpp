@@ -2,7 +2,6 @@
 // finished task's reply), the result getters that query until the task has
 // ended, the compiled-program query and a stand-alone wait on the TCP result
 // channel.
-#include <array>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -15,8 +14,10 @@
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/SecretMasking.h"
 #include "QTavrinOS/TCPClient.h"
 #include "QTavrinOS/TaskResultFile.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 
@@ -27,7 +28,9 @@ bool QTavrinBackend::execute_query_task_state(const std::string& task_id, Tavrin
 
 bool QTavrinBackend::execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate)
 {
-    return m_machine != nullptr && m_machine->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
+    // The query carries the token: after a failed log-in it would only be refused.
+    return m_machine != nullptr && m_machine->missing_token_code() == ErrorCode::NO_ERROR_FOUND &&
+           m_machine->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
 }
 
 } // namespace QTavrinOS
@@ -41,19 +44,11 @@ using QTavrinOS::TavrinTaskQueryResult;
 
 const char* const kFinishedState = "3";
 
-/// States in which the service reports a task as ended: finished, failed,
-/// and the chip's refusal.
-constexpr std::array<const char*, 3> kEndStates = {"3", "4", "35"};
-
+/// A task has ended once it no longer runs, or once the service reports an
+/// error for it or for the query.
 bool has_ended(const TavrinTaskQueryResult& record)
 {
-    for (const char* state : kEndStates) {
-        if (record.taskState == state) {
-            return true;
-        }
-    }
-    // A non-zero code is the service's verdict on the task or on the query.
-    return record.errCode != 0;
+    return QTavrinOS::task_phase(record.taskState) != QTavrinOS::TaskPhase::running || record.errCode != 0;
 }
 
 /// Why a getter gives no result, as its caller sees it.
@@ -77,7 +72,7 @@ bool await_task_end(QTavrinOS::QTavrinBackend& backend, const std::string& task_
             return false;
         }
         QTavrinOS::pause_for(QTavrinOS::Pauses::get().result_getter_poll);
-        std::cout << "\nstate:" << record.taskState << std::endl;
+        std::cout << "\nstate:" << QTavrinOS::mask_secrets(record.taskState) << std::endl;
         if (has_ended(record)) {
             return true;
         }
@@ -92,8 +87,8 @@ bool ended_without_result(const TavrinTaskQueryResult& record, TaskFailure& fail
         failure = {record_code(record), record.errInfo};
         return true;
     }
-    if (record.taskState != kFinishedState) {
-        failure = {ErrorCode::UNDEFINED_ERROR,
+    if (QTavrinOS::task_phase(record.taskState) != QTavrinOS::TaskPhase::finished) {
+        failure = {QTavrinOS::ended_task_code(record_code(record)),
                    record.errInfo.empty() ? "task ended in state " + record.taskState : record.errInfo};
         return true;
     }
@@ -103,7 +98,7 @@ bool ended_without_result(const TavrinTaskQueryResult& record, TaskFailure& fail
 void report_failure(const TaskFailure& failure, ErrorCode& err_code, std::string& err_info)
 {
     TAVRIN_LOG(INFO, "Task failed!, errInfo: ", failure.info);
-    std::cout << "Task failed!, errInfo: " << failure.info << std::flush;
+    std::cout << "Task failed!, errInfo: " << QTavrinOS::mask_secrets(failure.info) << std::flush;
     err_code = failure.code;
     err_info = failure.info;
 }
@@ -136,7 +131,7 @@ bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task
         // The caller's code and text stay as they were: only the texts on
         // standard output and in the log tell what went wrong.
         TAVRIN_LOG(ERROR, "Exception happended: ", e.what());
-        std::cout << "Exception happended: " << e.what() << std::flush;
+        std::cout << "Exception happended: " << QTavrinOS::mask_secrets(e.what()) << std::flush;
         return false;
     }
 }

@@ -1,7 +1,9 @@
 #include "QTavrinOS/SecretMasking.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 
 namespace QTavrinOS {
 
@@ -137,11 +139,98 @@ std::string mask_nested_members(const std::string& text)
     return masked;
 }
 
+/// The secret values held in the process, one entry per holder's hold.
+struct SecretValues {
+    std::mutex mutex;
+    std::vector<std::string> values;
+};
+
+SecretValues& held_values()
+{
+    static SecretValues held;
+    return held;
+}
+
+/// The value as it stands inside a JSON string: quotes, backslashes and
+/// control characters escaped.
+std::string json_escaped(const std::string& value)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string escaped;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (byte < 0x20) {
+            escaped += "\\u00";
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 15];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void replace_every(std::string& text, const std::string& value)
+{
+    static const std::string replacement = "***";
+    for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + replacement.size())) {
+        text.replace(at, value.size(), replacement);
+    }
+}
+
+/// Replaces every held value, the longest first so that a secret that holds
+/// another is masked whole.
+std::string mask_held_values(std::string text)
+{
+    SecretValues& held = held_values();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    if (held.values.empty()) {
+        return text;
+    }
+    std::vector<std::string> values = held.values;
+    std::sort(values.begin(), values.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& value : values) {
+        replace_every(text, value);
+        const std::string escaped = json_escaped(value);
+        if (escaped != value) {
+            replace_every(text, escaped);
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string mask_secrets(const std::string& text)
 {
-    return mask_nested_members(mask_plain_members(text));
+    return mask_nested_members(mask_plain_members(mask_held_values(text)));
+}
+
+HeldSecrets::~HeldSecrets()
+{
+    SecretValues& held = held_values();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    for (const std::string& value : m_values) {
+        const auto entry = std::find(held.values.begin(), held.values.end(), value);
+        if (entry != held.values.end()) {
+            held.values.erase(entry);
+        }
+    }
+}
+
+void HeldSecrets::hold(const std::string& value)
+{
+    if (value.empty() || std::find(m_values.begin(), m_values.end(), value) != m_values.end()) {
+        return;
+    }
+    SecretValues& held = held_values();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    held.values.push_back(value);
+    m_values.push_back(value);
 }
 
 } // namespace QTavrinOS

@@ -1,12 +1,33 @@
 #pragma once
-// The one place where secrets are taken out of text before it is logged.
+// The one place where secrets are taken out of text before it is logged or
+// printed.
 #include <string>
+#include <vector>
 
 namespace QTavrinOS {
 
-/// The text with the value of every "token", "password" and "apiKey" member
-/// replaced by "***". Works on any text, also on JSON that is cut short or
-/// malformed: a quoted name followed by ':' is taken as a member.
+/// The text with every secret taken out: each occurrence of a held secret
+/// value (HeldSecrets), as it is or JSON-escaped, becomes "***", and the value
+/// of every "token", "password" and "apiKey" member becomes "***". Works on
+/// any text, also on JSON that is cut short or malformed: a quoted name
+/// followed by ':' is taken as a member.
 std::string mask_secrets(const std::string& text);
+
+/// Secret values (a token, an API key, a password) that mask_secrets replaces
+/// wherever they occur, for as long as their holder lives: a server may echo
+/// them in any text, under any member name.
+class HeldSecrets {
+public:
+    HeldSecrets() = default;
+    ~HeldSecrets();
+    HeldSecrets(const HeldSecrets&) = delete;
+    HeldSecrets& operator=(const HeldSecrets&) = delete;
+
+    /// Masks `value` from now on; an empty value is ignored.
+    void hold(const std::string& value);
+
+private:
+    std::vector<std::string> m_values;
+};
 
 } // namespace QTavrinOS

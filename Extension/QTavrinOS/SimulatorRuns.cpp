@@ -31,7 +31,7 @@ ErrorCode run_on_simulator(QTavrinMachineImp& machine, const std::string& body, 
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, ProbabilityMap& result,
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
-    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
         return run_on_simulator(machine, machine.build_run_simulator_task_json_msg(prog, cluster_id, shot),
                                 _parser_probability_result, result);
     });
@@ -40,7 +40,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, Pr
 ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, const std::vector<std::uint32_t>& qubits,
                                                      ProbabilityMap& result, const std::string& cluster_id)
 {
-    return run_task("execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
         return run_on_simulator(machine, machine.build_run_simulator_task_json_msg(prog, qubits, cluster_id),
                                 _parser_probability_result, result);
     });
@@ -50,7 +50,7 @@ ErrorCode QTavrinBackend::execute_noise_measure_task(const std::string& prog, co
                                                      ProbabilityMap& result, const std::string& cluster_id,
                                                      const std::uint32_t& shot)
 {
-    return run_task("execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
         return run_on_simulator(machine, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot),
                                 _parser_probability_result, result);
     });
@@ -60,7 +60,7 @@ ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog
                                                          const std::vector<std::string>& states, AmplitudeMap& result,
                                                          const std::string& cluster_id)
 {
-    return run_task("execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
         return run_on_simulator(machine, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id),
                                 bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result), result);
     });
@@ -69,7 +69,7 @@ ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog
 ErrorCode QTavrinBackend::execute_single_amplitude_task(const std::string& prog, const std::string& state,
                                                         std::complex<double>& result, const std::string& cluster_id)
 {
-    return run_task("execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, "execute_single_amplitude_task start...", [&](QTavrinMachineImp& machine) {
         return run_on_simulator(machine, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id),
                                 bound_reader(machine, &QTavrinMachineImp::parser_single_amplitude_result), state,
                                 result);
@@ -81,7 +81,7 @@ ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& 
                                                              const std::vector<std::uint32_t>& qubits, double& result,
                                                              const std::string& cluster_id)
 {
-    return run_task(nullptr, [&](QTavrinMachineImp& machine) {
+    return run_task(Needs::token, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.execute_full_amplitude_expectation(prog, hamiltonian, qubits, result, cluster_id);
     });
 }

@@ -4,7 +4,6 @@
 #include "Core/Noise/NoiseType.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
 
 namespace QTavrinOS {
 
@@ -147,15 +146,15 @@ std::string QTavrinMachineImp::build_full_amplitude_expectation_task_json_msg(co
     configuration.add("qubits", qubits);
     TAVRIN_LOG(INFO, "on _hamiltonian_to_obj 1111111, hamiltonian.size()= ", hamiltonian.size());
     configuration.add("hamiltonian", hamiltonian_object(hamiltonian));
-    TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg, obj:", mask_secrets(body.str()));
+    TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg, obj:", body.str());
     configuration.add("measure_type", 3);
     TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg, _cfg_obj:", configuration.str());
     body.add("Configuration", configuration);
-    TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg: ", mask_secrets(body.str()));
+    TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg: ", body.str());
     body.add("callbackAddr", "TCP_CB");
     TAVRIN_LOG(INFO, "on build_full_amplitude_expectation_task_json_msg");
     std::string text = body.str();
-    TAVRIN_LOG(INFO, "build_full_amplitude_expectation_task_json_msg: ", mask_secrets(text));
+    TAVRIN_LOG(INFO, "build_full_amplitude_expectation_task_json_msg: ", text);
     return text;
 }
 

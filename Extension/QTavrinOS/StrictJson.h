@@ -5,16 +5,45 @@
 // rabbit::type_mismatch; an element past the end of an array is a
 // std::out_of_range. The result-list parsers, the amplitude and expectation
 // readers and the service's reply readers all read through these.
+//
+// `read` is the one parse step of every JSON text that comes from outside
+// (replies, result messages, result texts, the caller's parameter texts): a
+// text nested deeper than kMaxNestingDepth is refused as soon as the parse
+// reaches that depth, so that neither the parse, whose recursion the bound
+// stops, nor a later walk of the parsed value (writing it back, copying it)
+// can exhaust the stack.
 #include <cstddef>
 #include <string>
 
 #include <rapidjson/document.h>
+#include <rapidjson/error/error.h>
 
 #include "QTavrinOS/JsonErrors.h"
 
 namespace QTavrinOS::strict_json {
 
 using rapidjson::Value;
+
+/// Deepest nesting of arrays and objects a parsed text may have. The
+/// service's texts nest a few levels; a thousand-fold nested text is hostile.
+inline constexpr unsigned kMaxNestingDepth = 512;
+
+/// Why a text did not parse.
+struct ParseFailure {
+    rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
+    std::size_t offset = 0;
+    bool too_deep = false;
+
+    /// "<what went wrong> at offset <n>".
+    std::string message() const;
+};
+
+/// Parses the `length` bytes at `text` as one strict JSON value into
+/// `document`. False, with `document` as it was and the reason in `failure`
+/// when one is given, for a text that is not JSON or nests too deep.
+bool read(const char* text, std::size_t length, rapidjson::Document& document, ParseFailure* failure = nullptr);
+/// The same for a NUL-terminated text: it ends at its first NUL.
+bool read(const char* text, rapidjson::Document& document, ParseFailure* failure = nullptr);
 
 /// Parses `text` as one JSON value into `document`; rabbit::parse_error,
 /// naming the fault and its offset, when the text is not JSON.

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 
 #include "QTavrinOS/Pauses.h"
@@ -7,6 +6,7 @@
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/SecretMasking.h"
 #include "QTavrinOS/TCPClient.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 namespace {
@@ -17,17 +17,42 @@ bool read_submission_reply(const std::string& reply, const char* separator, std:
 {
     JsonMsg::JsonParser reader;
     reader.load_json(reply.c_str());
-    unsigned int code = 0;
-    reader._get_member("errCode", code);
-    if (reader.is_object() && code == 0 && reader.has_member("taskId")) {
-        task_id = reader.get_string("taskId");
+    const ErrorCode code = reply_error_code(reader, CodeWidth::uint32);
+    const std::string id = reader.get_string("taskId");
+    // A task id that is no text, or an empty one, names no task to wait for.
+    if (reader.is_object() && code == ErrorCode::NO_ERROR_FOUND && !id.empty()) {
+        task_id = id;
         return true;
     }
     const std::string info = reader.get_string("errInfo");
-    TAVRIN_LOG(ERROR, "Task failed, errCode: ", code, separator, info);
-    std::cout << "Task failed, errCode: " << code << separator << info << std::endl;
-    refusal = code != 0 ? error_code_from_int(code) : ErrorCode::JSON_FIELD_ERROR;
+    TAVRIN_LOG(ERROR, "Task failed, errCode: ", to_int(code), separator, info);
+    std::cout << mask_secrets(std::string("Task failed, errCode: ") + std::to_string(to_int(code)) + separator + info)
+              << std::endl;
+    refusal = code != ErrorCode::NO_ERROR_FOUND ? code : ErrorCode::JSON_FIELD_ERROR;
     return false;
+}
+
+/// What a reply says of its task before its results are read: its phase,
+/// and the code to return once it no longer runs.
+struct TaskVerdict {
+    TaskPhase phase = TaskPhase::finished;
+    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+};
+
+/// The verdict on a query reply (`state_required`) or on the result message,
+/// which may leave its state out.
+TaskVerdict judge_task(const JsonMsg::JsonParser& reply, bool state_required)
+{
+    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+    const bool has_code = read_error_code(reply, CodeWidth::int32, code);
+    std::string state;
+    const bool has_state = read_task_state(reply, state);
+    if (!has_code || (!has_state && (state_required || reply.has_member("taskState")))) {
+        // A code or state that cannot be read ends the wait as a fault of the reply.
+        return {TaskPhase::ended, ErrorCode::JSON_FIELD_ERROR};
+    }
+    const TaskPhase phase = has_state ? task_phase(state) : TaskPhase::finished;
+    return {phase, phase == TaskPhase::ended ? ended_task_code(code) : code};
 }
 
 /// Waits on the TCP result channel at the HTTP port plus one. True with the
@@ -52,30 +77,18 @@ bool receive_on_channel(QTavrinMachineImp& machine, const std::string& task_id, 
         return false;
     }
 
-    TAVRIN_LOG(INFO, "recved msg: ", mask_secrets(received), " task id: ", task_id);
+    TAVRIN_LOG(INFO, "recved msg: ", received, " task id: ", task_id);
     machine.handle_recv_msg(received);
     result_text = machine.get_result_blocking(task_id);
     if (result_text == "error") {
         return false;
     }
-    TAVRIN_LOG(INFO, "Got task_result for task ", task_id, ", task_result:", mask_secrets(result_text));
+    TAVRIN_LOG(INFO, "Got task_result for task ", task_id, ", task_result:", result_text);
     return true;
 }
 
-/// The decimal number at the start of a state text (blanks and a sign
-/// allowed), 0 when there is none.
-long leading_state_number(const std::string& state)
-{
-    return std::strtol(state.c_str(), nullptr, 10);
-}
-
-bool is_waiting_state(long state)
-{
-    return state == 1 || state == 2 || state == 5; // received, calculating, queued
-}
-
 /// Polls the task state with the submission reply as the query body until
-/// the task leaves the waiting states, then reads the last reply.
+/// the task is no longer running, then reads the last reply.
 ErrorCode poll_task_state(QTavrinMachineImp& machine, const std::string& submission_reply, const std::string& task_id,
                           const std::function<ErrorCode(JsonMsg::JsonParser&)>& read_result)
 {
@@ -89,20 +102,18 @@ ErrorCode poll_task_state(QTavrinMachineImp& machine, const std::string& submiss
             TAVRIN_LOG(ERROR, "Error: task state query failed for task ", task_id, ": ", query_reply);
             return ErrorCode::ERR_TCP_INIT_FATLT;
         }
-        TAVRIN_LOG(INFO, "On ", poll, " times queryResult is :", mask_secrets(query_reply));
+        TAVRIN_LOG(INFO, "On ", poll, " times queryResult is :", query_reply);
 
         JsonMsg::JsonParser reader;
         reader.load_json(query_reply.c_str());
-        const long state = leading_state_number(reader.get_string("taskState"));
-        int code = 0;
-        reader._get_member("errCode", code);
-        if (is_waiting_state(state)) {
+        const TaskVerdict verdict = judge_task(reader, true);
+        if (verdict.phase == TaskPhase::running) {
             pause_for(Pauses::get().state_poll);
             continue;
         }
-        if (code != 0) {
+        if (verdict.code != ErrorCode::NO_ERROR_FOUND) {
             TAVRIN_LOG(INFO, "Got task errInfo for task ", task_id, ", task_result:", reader.get_string("errInfo"));
-            return error_code_from_int(code);
+            return verdict.code;
         }
         return read_result(reader);
     }
@@ -115,16 +126,16 @@ ErrorCode QTavrinMachineImp::run_synchronously(SyncForm form, const std::string&
 {
     const bool vec = form == SyncForm::vec;
     TAVRIN_LOG(INFO, vec ? "synchsronous_execute_vec start..." : "synchronous_execute start...");
-    TAVRIN_LOG(INFO, "req_str: ", mask_secrets(body));
+    TAVRIN_LOG(INFO, "req_str: ", body);
 
     std::string reply;
     const bool posted = post_with_retries(url, body, reply, [](const std::string& error) {
-        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", mask_secrets(error));
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error);
     });
     if (!posted) {
         return ErrorCode::ERR_TCP_INIT_FATLT;
     }
-    TAVRIN_LOG(INFO, "on json parser:", mask_secrets(reply));
+    TAVRIN_LOG(INFO, "on json parser:", reply);
 
     try {
         std::string task_id;
@@ -138,7 +149,15 @@ ErrorCode QTavrinMachineImp::run_synchronously(SyncForm form, const std::string&
         if (receive_on_channel(*this, task_id, result_text)) {
             JsonMsg::JsonParser reader;
             reader.load_json(result_text.c_str());
-            return read_result(reader);
+            const TaskVerdict verdict = judge_task(reader, false);
+            if (verdict.phase == TaskPhase::finished) {
+                return read_result(reader);
+            }
+            if (verdict.phase == TaskPhase::ended) {
+                TAVRIN_LOG(INFO, "Got task errInfo for task ", task_id, ", task_result:", reader.get_string("errInfo"));
+                return verdict.code;
+            }
+            // A message of a task that still runs holds no result: the state is polled.
         }
         return poll_task_state(*this, reply, task_id, read_result);
     } catch (const std::exception& error) {

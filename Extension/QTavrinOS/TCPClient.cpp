@@ -6,17 +6,22 @@
 #include <stdexcept>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "QTavrinOS/Interruption.h"
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace Zorvex3 {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using QTavrinOS::Pauses;
 using TCPMsg::kFrameOverhead;
 using TCPMsg::kHeaderSize;
@@ -24,10 +29,19 @@ using TCPMsg::kHeaderSize;
 constexpr int kHeartbeatTicks = 30;
 /// Transient send failures tolerated per frame before the frame is given up.
 constexpr int kMaxSendRetries = 3;
+/// The receive buffer grows by at least this much at a time, and at most
+/// doubles: its size follows the bytes that arrived, not the length a peer
+/// declares.
+constexpr std::size_t kReceiveChunk = std::size_t{64} * 1024;
 
 bool is_transient_send_error(int error)
 {
-    return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM;
+    return error == ENOBUFS || error == ENOMEM;
+}
+
+bool is_retry_later(int error)
+{
+    return error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
 }
 
 timeval to_timeval(std::chrono::milliseconds duration)
@@ -35,6 +49,31 @@ timeval to_timeval(std::chrono::milliseconds duration)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
     return timeval{static_cast<time_t>(seconds.count()),
                    static_cast<suseconds_t>(std::chrono::microseconds(duration - seconds).count())};
+}
+
+enum class Readiness { ready, timed_out, stopped };
+
+/// Waits until the socket is ready for `events` or the deadline passes, in
+/// slices of at most kInterruptCheckInterval; `go_on` is asked before every
+/// slice and ends the wait when it answers false. An error or a hang-up on
+/// the socket counts as ready: the next call on it reports it.
+template <typename GoOn> Readiness wait_ready(int sock, short events, Clock::time_point deadline, GoOn&& go_on)
+{
+    for (;;) {
+        if (!go_on()) {
+            return Readiness::stopped;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return Readiness::timed_out;
+        }
+        pollfd socket_state{sock, events, 0};
+        const int slice = static_cast<int>(std::min(left, QTavrinOS::kInterruptCheckInterval).count());
+        const int ready = ::poll(&socket_state, 1, slice);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return Readiness::ready;
+        }
+    }
 }
 
 /// True when the body is a JSON object whose string "taskId" names another task.
@@ -68,13 +107,7 @@ bool TCPClient::init(const char* ip, const unsigned short& port, std::string tas
         TAVRIN_LOG(ERROR, "Error: TavrinOS machine create socket error.");
         return false;
     }
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    // Dotted IPv4 text only: a host name is refused rather than resolved.
-    if (ip == nullptr || ::inet_pton(AF_INET, ip, &address.sin_addr) != 1 ||
-        ::connect(m_sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (!connect_within_timeout(ip, port)) {
         TAVRIN_LOG(ERROR, "connect error.");
         close_socket();
         return false;
@@ -89,26 +122,94 @@ bool TCPClient::init(const char* ip, const unsigned short& port, std::string tas
     return true;
 }
 
+bool TCPClient::connect_within_timeout(const char* ip, unsigned short port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // Dotted IPv4 text only: a host name is refused rather than resolved.
+    if (ip == nullptr || ::inet_pton(AF_INET, ip, &address.sin_addr) != 1) {
+        return false;
+    }
+    // Connected without blocking, so that a host that never answers costs at
+    // most the transfer time-out and the caller can interrupt the wait.
+    const int flags = ::fcntl(m_sock, F_GETFL);
+    if (flags < 0 || ::fcntl(m_sock, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return false;
+    }
+    bool connected = ::connect(m_sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        const auto deadline = Clock::now() + Pauses::get().transfer_timeout;
+        if (wait_ready(m_sock, POLLOUT, deadline, [this] { return may_go_on(Waiter::caller); }) == Readiness::ready) {
+            int error = 0;
+            socklen_t size = sizeof(error);
+            connected = ::getsockopt(m_sock, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        }
+    }
+    return connected && ::fcntl(m_sock, F_SETFL, flags) == 0;
+}
+
+void TCPClient::attach(Socket_t connected, std::string task_id)
+{
+    close_socket();
+    m_stop.store(false);
+    m_task_id = std::move(task_id);
+    m_sock = connected;
+}
+
+bool TCPClient::may_go_on(Waiter waiter) const
+{
+    if (waiter == Waiter::heartbeat) {
+        return !m_stop.load();
+    }
+    QTavrinOS::throw_if_interrupted();
+    return true;
+}
+
 int TCPClient::send_data(const std::string& body, TCPMsg::TcpMsgType type)
 {
-    const std::string frame = TCPMsg::make_frame(type, body);
+    return send_frame(TCPMsg::make_frame(type, body), Waiter::caller);
+}
+
+int TCPClient::send_frame(const std::string& frame, Waiter waiter)
+{
+    if (m_sock < 0) {
+        TAVRIN_LOG(ERROR, "Error: send data error: ", EBADF, ", send return: ", -1, ", need send_size=", frame.size());
+        return -1;
+    }
     std::size_t sent = 0;
     int retries = 0;
+    auto deadline = Clock::now() + Pauses::get().send_timeout;
     while (sent < frame.size()) {
+        const Readiness readiness = wait_ready(m_sock, POLLOUT, deadline, [&] { return may_go_on(waiter); });
+        if (readiness == Readiness::stopped) {
+            return -1;
+        }
+        if (readiness == Readiness::timed_out) {
+            // The peer has stopped reading: a send that waited longer could hold a join for ever.
+            TAVRIN_LOG(ERROR, "Error: send data error: ", ETIMEDOUT, ", send return: ", 0,
+                       ", need send_size=", frame.size() - sent);
+            return -1;
+        }
         // MSG_NOSIGNAL: a peer that has gone away must not raise SIGPIPE.
-        const ssize_t count = ::send(m_sock, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        const ssize_t count = ::send(m_sock, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count > 0) {
             sent += static_cast<std::size_t>(count); // a partial send goes on with the rest of the frame
+            deadline = Clock::now() + Pauses::get().send_timeout;
             continue;
         }
         const int error = errno;
-        if (count < 0 && error == EINTR) {
+        if (count < 0 && is_retry_later(error)) {
             continue;
         }
         TAVRIN_LOG(ERROR, "Error: send data error: ", error, ", send return: ", count,
                    ", need send_size=", frame.size() - sent);
         if (count < 0 && is_transient_send_error(error) && ++retries <= kMaxSendRetries) {
-            QTavrinOS::pause_for(Pauses::get().send_retry);
+            if (waiter == Waiter::caller) {
+                QTavrinOS::pause_for(Pauses::get().send_retry);
+            } else {
+                QTavrinOS::sleep_for(Pauses::get().send_retry);
+            }
             continue;
         }
         return -1;
@@ -125,14 +226,14 @@ void TCPClient::stop_heart_thread()
 {
     m_stop.store(true);
     if (m_heart_thread.joinable()) {
-        QTavrinOS::pause_for(Pauses::get().heartbeat_stop);
+        QTavrinOS::sleep_for(Pauses::get().heartbeat_stop);
         m_heart_thread.join();
     }
 }
 
 void TCPClient::heart()
 {
-    const int expected = static_cast<int>(m_task_id.size() + kFrameOverhead);
+    const std::string frame = TCPMsg::make_frame(TCPMsg::HEART_BEAT, m_task_id);
     while (!m_stop.load()) {
         try {
             if (m_task_id.empty()) {
@@ -140,8 +241,8 @@ void TCPClient::heart()
                 break;
             }
             TAVRIN_LOG(INFO, "On heart for task: ", m_task_id);
-            const int sent = send_data(m_task_id, TCPMsg::HEART_BEAT);
-            if (sent != expected) {
+            const int sent = send_frame(frame, Waiter::heartbeat);
+            if (sent != static_cast<int>(frame.size())) {
                 TAVRIN_LOG(ERROR, "tcp send taskID failed: ", sent, "B, taskid=", m_task_id);
                 break;
             }
@@ -156,7 +257,7 @@ void TCPClient::heart()
 void TCPClient::pause_heartbeat() const
 {
     for (int tick = 0; tick < kHeartbeatTicks && !m_stop.load(); ++tick) {
-        QTavrinOS::pause_for(Pauses::get().heartbeat_tick);
+        QTavrinOS::sleep_for(Pauses::get().heartbeat_tick);
     }
 }
 
@@ -166,11 +267,21 @@ int TCPClient::full_recv(Socket_t sock, std::vector<char>& frame, int flags)
     std::size_t total = 0; // 0 until the length field has arrived
     uint32_t body_length = 0;
     frame.resize(kFrameOverhead);
-    std::size_t wanted = kFrameOverhead;
     m_recv_errno = 0;
+    // Silence before the first byte ends the wait; once a frame has begun, it
+    // has the same time to arrive whole, however its bytes trickle in.
+    auto deadline = Clock::now() + Pauses::get().receive_timeout;
     for (;;) {
-        const ssize_t count = ::recv(sock, frame.data() + received, wanted, flags);
-        if (count < 0 && errno == EINTR) {
+        if (wait_ready(sock, POLLIN, deadline, [this] { return may_go_on(Waiter::caller); }) != Readiness::ready) {
+            m_recv_errno = received == 0 ? EAGAIN : ETIMEDOUT;
+            if (received != 0) {
+                TAVRIN_LOG(ERROR, "Error: frame incomplete after ", received, " B within the receive time-out");
+            }
+            TAVRIN_LOG(WARNING, "Warn: recv on error_num: ", m_recv_errno);
+            return kRecvFailed;
+        }
+        const ssize_t count = ::recv(sock, frame.data() + received, frame.size() - received, flags | MSG_DONTWAIT);
+        if (count < 0 && is_retry_later(errno)) {
             continue;
         }
         if (count <= 0) {
@@ -179,23 +290,27 @@ int TCPClient::full_recv(Socket_t sock, std::vector<char>& frame, int flags)
             return kRecvFailed;
         }
         TAVRIN_LOG(INFO, "On full_recv tmp_recv ", count, " B");
+        if (received == 0) {
+            deadline = Clock::now() + Pauses::get().receive_timeout;
+        }
         received += static_cast<std::size_t>(count);
         if (total == 0 && received >= kHeaderSize) {
             body_length = TCPMsg::read_u32_le(frame.data() + 8);
-            // The length comes from the peer: bound it before allocating.
+            // The length comes from the peer: bound it before anything grows.
             if (body_length > kRecvBufferCapacity - kFrameOverhead) {
                 TAVRIN_LOG(ERROR, "Error: frame body of ", body_length, " B exceeds the receive buffer of ",
                            kRecvBufferCapacity, " B");
                 return kFrameTooLong;
             }
             total = body_length + kFrameOverhead;
-            frame.resize(total);
         }
         if (total != 0 && received == total) {
             TAVRIN_LOG(INFO, "Recv full_recv tmp_recv ", count, " B");
             break;
         }
-        wanted = (total != 0 ? total : kFrameOverhead) - received;
+        if (total != 0 && received == frame.size()) {
+            frame.resize(std::min(total, std::max(frame.size() * 2, kReceiveChunk)));
+        }
     }
     TAVRIN_LOG(INFO, "On full_recv total recv ", received, " B, msg-body size=", body_length);
     return static_cast<int>(body_length);
@@ -214,19 +329,33 @@ bool TCPClient::frame_is_sound(const TCPMsg::TcpMsg& header) const
     return true;
 }
 
-void TCPClient::handle_status(const std::string& body, const std::string& task_id)
+bool TCPClient::handle_status(const std::string& body, const std::string& task_id, bool& running)
 {
     m_status = body;
     TAVRIN_LOG(INFO, "tcp recv status: ", m_status, ", for task:", task_id);
-    const unsigned long state = std::stoul(m_status); // a status that is no number ends the wait
+    long state = 0;
+    if (!QTavrinOS::leading_state_number(m_status, state)) {
+        return false;
+    }
     if (state == 4 || state == 35) {
         TAVRIN_LOG(ERROR, "Error: the status for task ", task_id, " is ", state);
     }
+    running = QTavrinOS::task_phase(m_status) == QTavrinOS::TaskPhase::running;
+    return true;
 }
 
 bool TCPClient::wait_recv_task_result(std::string& result, const std::string& task_id)
 {
     TAVRIN_LOG(INFO, "recv_msg:", result);
+    int idle_frames = 0;
+    // Counts a frame that carries nothing for the wait; false once there were too many.
+    const auto idle_frame_allowed = [&idle_frames] {
+        if (++idle_frames < kMaxIdleFrames) {
+            return true;
+        }
+        TAVRIN_LOG(ERROR, "Error: ", idle_frames, " frames without use on the result channel, the wait is given up");
+        return false;
+    };
     try {
         for (;;) {
             const int length = full_recv(m_sock, m_recv_buf, 0);
@@ -244,6 +373,9 @@ bool TCPClient::wait_recv_task_result(std::string& result, const std::string& ta
             }
             const TCPMsg::TcpMsg header = TCPMsg::read_frame_header(m_recv_buf.data());
             if (!frame_is_sound(header)) {
+                if (!idle_frame_allowed()) {
+                    return false;
+                }
                 continue;
             }
             const std::string body(m_recv_buf.data() + kHeaderSize, header.length);
@@ -254,9 +386,19 @@ bool TCPClient::wait_recv_task_result(std::string& result, const std::string& ta
             }
             TAVRIN_LOG(INFO, "tmp recv ", length, " B");
             switch (header.type) {
-            case TCPMsg::TASK_STATUS:
-                handle_status(body, task_id);
+            case TCPMsg::TASK_STATUS: {
+                bool running = false;
+                if (!handle_status(body, task_id, running)) {
+                    TAVRIN_LOG(ERROR, "Error: unknow error on recv task-result.");
+                    return false;
+                }
+                // The status of a running task keeps the wait alive; any other
+                // announces a result or a failure that may never come.
+                if (!running && !idle_frame_allowed()) {
+                    return false;
+                }
                 break;
+            }
             case TCPMsg::TASK_RESULT:
                 stop_heart_thread(); // the acknowledgement must not overlap a heartbeat send
                 result += body;

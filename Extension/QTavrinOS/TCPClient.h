@@ -3,6 +3,10 @@
 // task. It subscribes with the task id, keeps a heartbeat thread sending the
 // task id, receives frames until the task's result frame arrives and
 // acknowledges it.
+//
+// Every wait of the caller's thread (connecting, sending, receiving) runs in
+// short slices that ask the interrupt check (Interruption.h); the heartbeat
+// thread's waits end instead when the heartbeat is stopped.
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -19,9 +23,14 @@ class TCPClient {
 public:
     /// The largest frame (header, body and check value) the client accepts.
     static constexpr std::size_t kRecvBufferCapacity = std::size_t{512} * 1024 * 1024;
+    /// Frames in a row that carry nothing for the wait (a wrong magic or
+    /// check value, the status of a task that is not running) after which the
+    /// channel is given up: a peer that sends only those must not hold the
+    /// caller for ever.
+    static constexpr int kMaxIdleFrames = 3;
 
     /// What full_recv returns instead of a body length.
-    static constexpr int kRecvFailed = -1;   ///< peer closed, receive failed or timed out
+    static constexpr int kRecvFailed = -1;   ///< peer closed, receive failed, silent or too slow
     static constexpr int kFrameTooLong = -2; ///< declared length beyond kRecvBufferCapacity
 
     TCPClient() = default;
@@ -29,27 +38,36 @@ public:
     TCPClient(const TCPClient&) = delete;
     TCPClient& operator=(const TCPClient&) = delete;
 
-    /// Connects to a dotted IPv4 address (no name resolution) and sets the
-    /// receive time-out. False, with the socket closed, on any failure.
+    /// Connects to a dotted IPv4 address (no name resolution) within the
+    /// transfer time-out and sets the receive time-out. False, with the
+    /// socket closed, on any failure.
     bool init(const char* ip, const unsigned short& port, std::string task_id);
 
-    /// Sends `body` as one whole frame of `type`. Returns the frame size on
-    /// success, -1 when the frame could not be sent completely.
+    /// Serves the task on a socket connected by other means (one end of a
+    /// socket pair in tests and fuzzing); the client owns it from now on.
+    void attach(Socket_t connected, std::string task_id);
+
+    /// Sends `body` as one whole frame of `type`, finishing partial sends.
+    /// Returns the frame size on success, -1 when the frame could not be sent
+    /// completely (the peer took none of it for the send time-out, or failed).
     int send_data(const std::string& body, TCPMsg::TcpMsgType type);
 
     void run_heart_thread();
-    /// Stops and joins the heartbeat thread; harmless when none runs.
+    /// Stops and joins the heartbeat thread; harmless when none runs. Never
+    /// throws, so destructors may call it.
     void stop_heart_thread();
 
-    /// Receives one whole frame into `frame` (resized to exactly the frame).
-    /// Returns the body length, kRecvFailed or kFrameTooLong.
+    /// Receives one whole frame into `frame` (resized to exactly the frame):
+    /// its first byte within the receive time-out, the whole frame within the
+    /// receive time-out from its first byte. Returns the body length,
+    /// kRecvFailed or kFrameTooLong.
     int full_recv(Socket_t sock, std::vector<char>& frame, int flags);
 
     /// Receives frames until the result frame of `task_id` arrives: its body is
     /// appended to `result`, the result is acknowledged and true returned.
-    /// False on a closed or silent peer, a frame without a body, another
-    /// task's result, a status that is not a number, an unknown message type
-    /// or an oversized frame.
+    /// False on a closed, silent or too slow peer, a frame without a body,
+    /// another task's result, a status that is not a number, an unknown
+    /// message type, an oversized frame, or kMaxIdleFrames idle frames.
     bool wait_recv_task_result(std::string& result, const std::string& task_id);
 
     /// Acknowledges the result frame with the task id.
@@ -61,18 +79,30 @@ public:
     const std::string& status() const { return m_status; }
 
 private:
+    /// The thread that waits: the caller's, which the interrupt check may
+    /// stop, or the heartbeat's, which the stop flag ends.
+    enum class Waiter { caller, heartbeat };
+
     void heart();
     void pause_heartbeat() const;
+    /// Asked before every slice of a wait: false ends the wait; on the
+    /// caller's thread it throws CallInterrupted when the caller asks to stop.
+    bool may_go_on(Waiter waiter) const;
+    /// Sends the whole frame; the frame size, or -1.
+    int send_frame(const std::string& frame, Waiter waiter);
+    bool connect_within_timeout(const char* ip, unsigned short port);
     /// Magic and check value; a frame that fails is reported and dropped.
     bool frame_is_sound(const TCPMsg::TcpMsg& header) const;
-    void handle_status(const std::string& body, const std::string& task_id);
+    /// False when the status is no number (the wait ends); `running` tells
+    /// whether it names a task that is still going.
+    bool handle_status(const std::string& body, const std::string& task_id, bool& running);
 
     Socket_t m_sock = -1;
     std::string m_task_id;
     std::thread m_heart_thread;
     std::atomic<bool> m_stop{false};
     std::string m_status;
-    std::vector<char> m_recv_buf; ///< grows to the largest frame received
+    std::vector<char> m_recv_buf; ///< grows with the bytes of the largest frame received
     int m_recv_errno = 0;         ///< errno of the receive that failed the last frame, else 0
 };
 

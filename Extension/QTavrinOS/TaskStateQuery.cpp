@@ -4,7 +4,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/ResultParsers.h"
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
 namespace {
@@ -41,11 +41,19 @@ void fill_query_result(const JsonMsg::JsonParser& reply, const std::string& repl
         result.qSTFidelity = reply.get_string("qSTFidelity");
     }
     result.taskId = reply.get_string("taskId");
-    result.taskState = reply.get_string("taskState");
-    int code = 0;
-    reply._get_member("errCode", code);
-    result.errCode = static_cast<std::size_t>(static_cast<std::int64_t>(code)); // sign-extended
+    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+    const bool code_read = read_error_code(reply, CodeWidth::int32, code);
+    result.taskState.clear();
+    const bool state_read = read_task_state(reply, result.taskState);
+    result.errCode = static_cast<std::size_t>(static_cast<std::int64_t>(to_int(code))); // sign-extended
     result.errInfo = reply.get_string("errInfo");
+    if (!code_read || !state_read) {
+        // A code or a state that cannot be read is a fault of the reply, never a success.
+        result.errCode = static_cast<std::size_t>(to_int(ErrorCode::JSON_FIELD_ERROR));
+        const std::string fault = !code_read ? "the reply's \"errCode\" is not an integer"
+                                             : "the reply's \"taskState\" is neither a text nor an integer";
+        result.errInfo = result.errInfo.empty() ? fault : fault + ": " + result.errInfo;
+    }
     result.replyJson = reply_text;
 }
 
@@ -55,7 +63,7 @@ bool QTavrinMachineImp::query_task_state_execute(const std::string& url, const s
 {
     TAVRIN_LOG(INFO, "query_task_state_execute start...");
     return post_with_retries(url, body, reply, [&url](const std::string& error) {
-        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", mask_secrets(error), ", url:", url);
+        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
     });
 }
 
@@ -77,7 +85,7 @@ bool QTavrinMachineImp::query_task_state_execute(const std::string& url, const s
     if (!query_task_state_execute(url, query.str(), reply_text)) {
         return false;
     }
-    TAVRIN_LOG(INFO, "on json parser:", mask_secrets(reply_text));
+    TAVRIN_LOG(INFO, "on json parser:", reply_text);
 
     JsonMsg::JsonParser reply;
     reply.load_json(reply_text.c_str());

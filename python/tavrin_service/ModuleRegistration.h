@@ -9,5 +9,8 @@ void register_noise_params(pybind11::module_& m);
 void register_error_code(pybind11::module_& m);
 /// QTavrinServiceBase: constructors, then the method table.
 void register_service_class(pybind11::module_& m);
+/// The interrupt check of the cloud client's waits, and KeyboardInterrupt for
+/// a call that it ended.
+void register_interrupt_check(pybind11::module_& m);
 
 } // namespace tavrin_binding

@@ -15,11 +15,12 @@ namespace {
 constexpr auto unwritten_error_code = QTavrinOS::ErrorCode::UNDEFINED_ERROR;
 constexpr double unwritten_value = 0.0;
 
-/// A new list of the items, each converted as it is appended.
+/// A new list of the items, each converted as it is appended (texts with
+/// undecodable bytes replaced).
 template <typename... Items> py::list result_list(const Items&... items)
 {
     py::list list;
-    (list.append(py::cast(items)), ...);
+    (list.append(to_python(items)), ...);
     return list;
 }
 

@@ -5,11 +5,14 @@
 // the single out-parameter itself).
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/TavrinTaskQueryResult.h"
+#include "ReplacedText.h"
 
 #include <pybind11/pybind11.h>
 
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tavrin_binding {
@@ -45,10 +48,29 @@ py::list expectation_values_list(Service& service, const std::string& json_str);
 template <typename Out, typename In, typename Status> auto returning_out_param(Status (Service::*member)(In, Out&))
 {
     return [member](Service& service, In input) {
-        Out out{};
-        (service.*member)(input, out);
+        ReplacedText<Out> out{};
+        (service.*member)(input, out.value);
         return out;
     };
+}
+
+/// A member whose result is converted with the texts in it replaced where
+/// they are not UTF-8; a member without a result as it is.
+template <typename Result, typename... Args> auto replacing_text(Result (Service::*member)(Args...))
+{
+    if constexpr (std::is_void_v<Result>) {
+        return member;
+    } else {
+        return [member](Service& service, Args... args) {
+            return ReplacedText<Result>{(service.*member)(std::forward<Args>(args)...)};
+        };
+    }
+}
+
+/// Any other callable (the dispatchers above) as it is: it converts its own result.
+template <typename Func> std::decay_t<Func> replacing_text(Func&& func)
+{
+    return std::forward<Func>(func);
 }
 
 } // namespace tavrin_binding

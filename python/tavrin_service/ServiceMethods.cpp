@@ -96,6 +96,14 @@ constexpr const char* query_compile_prog_doc = "Query Task compile prog by task_
                                                "Raises:\n"
                                                "    none\n";
 
+/// Registers one method; the texts in its result reach Python with the bytes
+/// that are not UTF-8 replaced.
+template <typename Func, typename... Groups>
+void add_service_method(ServiceClass& cls, const char* name, Func&& func, Groups&&... groups)
+{
+    add_method(cls, name, replacing_text(std::forward<Func>(func)), std::forward<Groups>(groups)...);
+}
+
 auto measure_task_msg_params()
 {
     return params(py::arg("shot"), py::arg("chip_id"), py::arg("is_amend"), py::arg("is_mapping"),
@@ -115,57 +123,60 @@ void add_constructors(ServiceClass& cls)
 
 void add_setup_and_task_body_methods(ServiceClass& cls)
 {
-    add_method(cls, "init_config", &Service::init_config, params(py::arg("url"), py::arg("log_cout")));
-    add_method(cls, "get_token", &Service::get_token, params(py::arg("rep_json")));
-    add_method(cls, "build_init_msg", &Service::build_init_msg, params(py::arg("api_key")));
-    add_method(cls, "build_task_msg", static_cast<MeasureTaskMsgMember>(&Service::build_measure_task_msg),
-               params(py::arg("prog")), measure_task_msg_params());
-    add_method(cls, "run_simulator", py::overload_cast<QProg&, int>(&Service::run_simulator),
-               params(py::arg("prog"), py::arg("shot"),
-                      "Run a quantum program with given number of shots and return measure result."));
-    add_method(cls, "run_simulator", py::overload_cast<QProg&, std::vector<size_t>>(&Service::run_simulator),
-               params(py::arg("prog"), py::arg("qubit_vec"),
-                      "Run a quantum program measuring only specified qubits, return pmeasure result."));
-    add_method(cls, "build_task_proto_msg",
-               static_cast<MeasureTaskProtoMsgMember>(&Service::build_measure_task_proto_msg),
-               measure_task_msg_params());
-    add_method(cls, "build_expectation_task_msg",
-               static_cast<ExpectationMember<std::string>>(&Service::build_expectation_task_msg), expectation_params(),
-               params(py::arg_v("task_describe", std::string()), expectation_task_msg_doc));
-    add_method(cls, "build_qst_task_msg", static_cast<QstTaskMsgMember>(&Service::build_qst_task_msg),
-               params(py::arg("prog")), task_params(),
-               params(py::arg_v("task_describe", std::string()), qst_task_msg_doc));
-    add_method(cls, "build_query_msg", static_cast<TextMember>(&Service::build_query_msg), params(py::arg("task_id")));
+    add_service_method(cls, "init_config", &Service::init_config, params(py::arg("url"), py::arg("log_cout")));
+    add_service_method(cls, "get_token", &Service::get_token, params(py::arg("rep_json")));
+    add_service_method(cls, "build_init_msg", &Service::build_init_msg, params(py::arg("api_key")));
+    add_service_method(cls, "build_task_msg", static_cast<MeasureTaskMsgMember>(&Service::build_measure_task_msg),
+                       params(py::arg("prog")), measure_task_msg_params());
+    add_service_method(cls, "run_simulator", py::overload_cast<QProg&, int>(&Service::run_simulator),
+                       params(py::arg("prog"), py::arg("shot"),
+                              "Run a quantum program with given number of shots and return measure result."));
+    add_service_method(cls, "run_simulator", py::overload_cast<QProg&, std::vector<size_t>>(&Service::run_simulator),
+                       params(py::arg("prog"), py::arg("qubit_vec"),
+                              "Run a quantum program measuring only specified qubits, return pmeasure result."));
+    add_service_method(cls, "build_task_proto_msg",
+                       static_cast<MeasureTaskProtoMsgMember>(&Service::build_measure_task_proto_msg),
+                       measure_task_msg_params());
+    add_service_method(cls, "build_expectation_task_msg",
+                       static_cast<ExpectationMember<std::string>>(&Service::build_expectation_task_msg),
+                       expectation_params(),
+                       params(py::arg_v("task_describe", std::string()), expectation_task_msg_doc));
+    add_service_method(cls, "build_qst_task_msg", static_cast<QstTaskMsgMember>(&Service::build_qst_task_msg),
+                       params(py::arg("prog")), task_params(),
+                       params(py::arg_v("task_describe", std::string()), qst_task_msg_doc));
+    add_service_method(cls, "build_query_msg", static_cast<TextMember>(&Service::build_query_msg),
+                       params(py::arg("task_id")));
 }
 
 void add_receive_and_parse_methods(ServiceClass& cls)
 {
-    add_method(cls, "tcp_recv", &tcp_recv_list, params(py::arg("ip"), py::arg("port"), py::arg("task_id")));
-    add_method(cls, "parser_sync_result",
-               returning_out_param<ProbabilityMaps, const std::string&>(&Service::parser_probability_result),
-               params(py::arg("json_str")));
-    add_method(cls, "parser_expectation_result", &expectation_values_list,
-               params(py::arg("json_str"), "deprecated, use Python's json lib."));
-    add_method(cls, "parse_task_result",
-               returning_out_param<ProbabilityMap, const std::string&>(&Service::parse_task_result),
-               params(py::arg("result_str"), parse_task_result_doc));
-    add_method(cls, "parse_probability_result",
-               returning_out_param<ProbabilityMaps, const Texts&>(&Service::parse_task_result),
-               params(py::arg("result_str"), parse_result_list_doc));
-    add_method(cls, "parse_prob_counts_result",
-               returning_out_param<CountMaps, const Texts&>(&Service::parse_task_result),
-               params(py::arg("result_str"), parse_result_list_doc));
-    add_method(cls, "output_version", &Service::version, params());
+    add_service_method(cls, "tcp_recv", &tcp_recv_list, params(py::arg("ip"), py::arg("port"), py::arg("task_id")));
+    add_service_method(cls, "parser_sync_result",
+                       returning_out_param<ProbabilityMaps, const std::string&>(&Service::parser_probability_result),
+                       params(py::arg("json_str")));
+    add_service_method(cls, "parser_expectation_result", &expectation_values_list,
+                       params(py::arg("json_str"), "deprecated, use Python's json lib."));
+    add_service_method(cls, "parse_task_result",
+                       returning_out_param<ProbabilityMap, const std::string&>(&Service::parse_task_result),
+                       params(py::arg("result_str"), parse_task_result_doc));
+    add_service_method(cls, "parse_probability_result",
+                       returning_out_param<ProbabilityMaps, const Texts&>(&Service::parse_task_result),
+                       params(py::arg("result_str"), parse_result_list_doc));
+    add_service_method(cls, "parse_prob_counts_result",
+                       returning_out_param<CountMaps, const Texts&>(&Service::parse_task_result),
+                       params(py::arg("result_str"), parse_result_list_doc));
+    add_service_method(cls, "output_version", &Service::version, params());
 }
 
 void add_expectation_methods(ServiceClass& cls)
 {
-    add_method(cls, "real_chip_expectation", static_cast<ExpectationMember<double>>(&Service::real_chip_expectation),
-               expectation_params(), params(py::arg_v("describe", std::string()), deprecated_doc));
-    add_method(cls, "async_real_chip_expectation",
-               static_cast<ExpectationMember<std::string>>(&Service::async_real_chip_expectation), expectation_params(),
-               params(py::arg_v("describe", std::string()), deprecated_doc));
-    add_method(
+    add_service_method(cls, "real_chip_expectation",
+                       static_cast<ExpectationMember<double>>(&Service::real_chip_expectation), expectation_params(),
+                       params(py::arg_v("describe", std::string()), deprecated_doc));
+    add_service_method(cls, "async_real_chip_expectation",
+                       static_cast<ExpectationMember<std::string>>(&Service::async_real_chip_expectation),
+                       expectation_params(), params(py::arg_v("describe", std::string()), deprecated_doc));
+    add_service_method(
         cls, "get_expectation_result",
         [](Service& service, const std::string& task_id) {
             return value_getter_list(service, task_id, &Service::get_expectation_result);
@@ -175,58 +186,61 @@ void add_expectation_methods(ServiceClass& cls)
 
 void add_run_methods(ServiceClass& cls)
 {
-    add_method(cls, "run", static_cast<RunMember<ProbabilityMap, const QProg&>>(&Service::run), params(py::arg("prog")),
-               task_params(), tail_params());
-    add_method(cls, "run", static_cast<RunMember<ProbabilityMap, const std::string&>>(&Service::run),
-               params(py::arg("ir")), task_params(), tail_params());
-    add_method(cls, "run", static_cast<RunMember<ProbabilityMaps, const Programs&>>(&Service::run),
-               params(py::arg("prog")), task_params(), tail_params());
-    add_method(cls, "run", static_cast<RunMember<ProbabilityMaps, const Texts&>>(&Service::run), params(py::arg("ir")),
-               task_params(), tail_params());
-    add_method(cls, "run", static_cast<ConfiguredRunMember>(&Service::run),
-               params(py::arg("prog"), py::arg("config_str")));
+    add_service_method(cls, "run", static_cast<RunMember<ProbabilityMap, const QProg&>>(&Service::run),
+                       params(py::arg("prog")), task_params(), tail_params());
+    add_service_method(cls, "run", static_cast<RunMember<ProbabilityMap, const std::string&>>(&Service::run),
+                       params(py::arg("ir")), task_params(), tail_params());
+    add_service_method(cls, "run", static_cast<RunMember<ProbabilityMaps, const Programs&>>(&Service::run),
+                       params(py::arg("prog")), task_params(), tail_params());
+    add_service_method(cls, "run", static_cast<RunMember<ProbabilityMaps, const Texts&>>(&Service::run),
+                       params(py::arg("ir")), task_params(), tail_params());
+    add_service_method(cls, "run", static_cast<ConfiguredRunMember>(&Service::run),
+                       params(py::arg("prog"), py::arg("config_str")));
 
-    add_method(cls, "real_chip_measure_prob_count",
-               static_cast<CountRunMember<CountMap, const std::string&>>(&Service::real_chip_measure_prob_count),
-               params(py::arg("ir")), count_task_params(), tail_params());
-    add_method(cls, "real_chip_measure_prob_count",
-               static_cast<CountRunMember<CountMap, const QProg&>>(&Service::real_chip_measure_prob_count),
-               params(py::arg("prog")), count_task_params(), tail_params());
-    add_method(cls, "real_chip_measure_prob_count",
-               static_cast<CountRunMember<CountMaps, const Texts&>>(&Service::real_chip_measure_prob_count),
-               params(py::arg("ir")), count_task_params(), tail_params());
-    add_method(cls, "real_chip_measure_prob_count",
-               static_cast<CountRunMember<CountMaps, const Programs&>>(&Service::real_chip_measure_prob_count),
-               params(py::arg("prog")), count_task_params(), tail_params());
+    add_service_method(
+        cls, "real_chip_measure_prob_count",
+        static_cast<CountRunMember<CountMap, const std::string&>>(&Service::real_chip_measure_prob_count),
+        params(py::arg("ir")), count_task_params(), tail_params());
+    add_service_method(cls, "real_chip_measure_prob_count",
+                       static_cast<CountRunMember<CountMap, const QProg&>>(&Service::real_chip_measure_prob_count),
+                       params(py::arg("prog")), count_task_params(), tail_params());
+    add_service_method(cls, "real_chip_measure_prob_count",
+                       static_cast<CountRunMember<CountMaps, const Texts&>>(&Service::real_chip_measure_prob_count),
+                       params(py::arg("ir")), count_task_params(), tail_params());
+    add_service_method(cls, "real_chip_measure_prob_count",
+                       static_cast<CountRunMember<CountMaps, const Programs&>>(&Service::real_chip_measure_prob_count),
+                       params(py::arg("prog")), count_task_params(), tail_params());
 }
 
 void add_submission_methods(ServiceClass& cls)
 {
     const auto prob_counts = [] { return params(py::arg_v("is_prob_counts", true)); };
-    add_method(cls, "async_run", static_cast<AsyncRunMember<const QProg&>>(&Service::async_run),
-               params(py::arg("prog")), task_params(), prob_counts(), tail_params());
-    add_method(cls, "async_run", static_cast<AsyncRunMember<const std::string&>>(&Service::async_run),
-               params(py::arg("ir")), task_params(), prob_counts(), tail_params());
-    add_method(cls, "async_run", static_cast<AsyncRunMember<const Programs&>>(&Service::async_run),
-               params(py::arg("prog")), task_params(), prob_counts(), tail_params());
-    add_method(cls, "async_run", static_cast<AsyncRunMember<const Texts&>>(&Service::async_run), params(py::arg("ir")),
-               task_params(), prob_counts(), tail_params());
-    add_method(cls, "async_run", static_cast<ConfiguredRunMember>(&Service::async_run),
-               params(py::arg("prog"), py::arg("config_str")));
+    add_service_method(cls, "async_run", static_cast<AsyncRunMember<const QProg&>>(&Service::async_run),
+                       params(py::arg("prog")), task_params(), prob_counts(), tail_params());
+    add_service_method(cls, "async_run", static_cast<AsyncRunMember<const std::string&>>(&Service::async_run),
+                       params(py::arg("ir")), task_params(), prob_counts(), tail_params());
+    add_service_method(cls, "async_run", static_cast<AsyncRunMember<const Programs&>>(&Service::async_run),
+                       params(py::arg("prog")), task_params(), prob_counts(), tail_params());
+    add_service_method(cls, "async_run", static_cast<AsyncRunMember<const Texts&>>(&Service::async_run),
+                       params(py::arg("ir")), task_params(), prob_counts(), tail_params());
+    add_service_method(cls, "async_run", static_cast<ConfiguredRunMember>(&Service::async_run),
+                       params(py::arg("prog"), py::arg("config_str")));
 
     using QstMember = RunMember<std::string, const QProg&>;
-    add_method(cls, "async_real_chip_qst", static_cast<QstMember>(&Service::async_real_chip_QST),
-               params(py::arg("prog")), task_params(), tail_params());
-    add_method(cls, "async_real_chip_qst_density", static_cast<QstMember>(&Service::async_real_chip_QST_density),
-               params(py::arg("prog")), task_params(), tail_params());
-    add_method(cls, "async_real_chip_qst_fidelity", static_cast<QstMember>(&Service::async_real_chip_QST_fidelity),
-               params(py::arg("prog")), task_params(), tail_params());
+    add_service_method(cls, "async_real_chip_qst", static_cast<QstMember>(&Service::async_real_chip_QST),
+                       params(py::arg("prog")), task_params(), tail_params());
+    add_service_method(cls, "async_real_chip_qst_density",
+                       static_cast<QstMember>(&Service::async_real_chip_QST_density), params(py::arg("prog")),
+                       task_params(), tail_params());
+    add_service_method(cls, "async_real_chip_qst_fidelity",
+                       static_cast<QstMember>(&Service::async_real_chip_QST_fidelity), params(py::arg("prog")),
+                       task_params(), tail_params());
 
-    add_method(cls, "noise_learning", static_cast<TextMember>(&Service::noise_learning),
-               params(py::arg("parameter_json")));
-    add_method(cls, "async_em_compute", static_cast<TextMember>(&Service::async_em_compute),
-               params(py::arg("parameter_json")));
-    add_method(cls, "em_compute", &Service::em_compute, params(py::arg("parameter_json")));
+    add_service_method(cls, "noise_learning", static_cast<TextMember>(&Service::noise_learning),
+                       params(py::arg("parameter_json")));
+    add_service_method(cls, "async_em_compute", static_cast<TextMember>(&Service::async_em_compute),
+                       params(py::arg("parameter_json")));
+    add_service_method(cls, "em_compute", &Service::em_compute, params(py::arg("parameter_json")));
 }
 
 void add_query_methods(ServiceClass& cls)
@@ -234,9 +248,9 @@ void add_query_methods(ServiceClass& cls)
     const auto query_once = [](Service& service, const std::string& task_id) {
         return query_result_list(service, task_id);
     };
-    add_method(cls, "query_result", query_once, params(py::arg("task_id"), query_result_doc));
-    add_method(cls, "query_task_state_vec", query_once, params(py::arg("task_id"), query_task_state_vec_doc));
-    add_method(
+    add_service_method(cls, "query_result", query_once, params(py::arg("task_id"), query_result_doc));
+    add_service_method(cls, "query_task_state_vec", query_once, params(py::arg("task_id"), query_task_state_vec_doc));
+    add_service_method(
         cls, "query_result",
         [](Service& service, const std::string& task_id, bool is_save, std::string& file_path) {
             return query_result_list(service, task_id, is_save, file_path);
@@ -248,18 +262,19 @@ void add_query_methods(ServiceClass& cls)
             return maps_getter_list(service, task_id, getter);
         };
     };
-    add_method(cls, "get_measure_result", maps_getter(&Service::get_measure_result), params(py::arg("task_id")));
-    add_method(cls, "_get_qst_result", maps_getter(&Service::get_qst_result), params(py::arg("task_id")));
-    add_method(cls, "_get_qst_density_result", maps_getter(&Service::get_qst_density_result),
-               params(py::arg("task_id")));
-    add_method(
+    add_service_method(cls, "get_measure_result", maps_getter(&Service::get_measure_result),
+                       params(py::arg("task_id")));
+    add_service_method(cls, "_get_qst_result", maps_getter(&Service::get_qst_result), params(py::arg("task_id")));
+    add_service_method(cls, "_get_qst_density_result", maps_getter(&Service::get_qst_density_result),
+                       params(py::arg("task_id")));
+    add_service_method(
         cls, "_get_qst_fidelity_result",
         [](Service& service, const std::string& task_id) {
             return value_getter_list(service, task_id, &Service::get_qst_fidelity_result);
         },
         params(py::arg("task_id")));
-    add_method(cls, "query_compile_prog", &compile_prog_list,
-               params(py::arg("task_id"), py::arg_v("without_compensate", true), query_compile_prog_doc));
+    add_service_method(cls, "query_compile_prog", &compile_prog_list,
+                       params(py::arg("task_id"), py::arg_v("without_compensate", true), query_compile_prog_doc));
 }
 
 } // namespace

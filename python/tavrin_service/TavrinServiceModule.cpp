@@ -11,4 +11,5 @@ PYBIND11_MODULE(tavrin_service, m)
     tavrin_binding::register_noise_params(m);
     tavrin_binding::register_error_code(m);
     tavrin_binding::register_service_class(m);
+    tavrin_binding::register_interrupt_check(m);
 }

@@ -12,8 +12,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace py = pybind11;
 using namespace Zorvex3;
@@ -22,13 +24,39 @@ namespace {
 
 template <typename T, size_t> using Repeat = T;
 
+/// An index whose count (the index plus one) a program text can state: the
+/// largest size_t would write its register as "QINIT 0".
+size_t checked_index(size_t index, const char* what)
+{
+    if (index == std::numeric_limits<size_t>::max()) {
+        throw py::value_error(std::string(what) + " index " + std::to_string(index) +
+                              " is too large: the count of its register would overflow");
+    }
+    return index;
+}
+
+/// The gate's qubits when each is valid and none is given twice: a gate on a
+/// repeated qubit has no meaning and would be written as invalid program text.
+std::vector<size_t> checked_qubits(const std::string& name, std::vector<size_t> qubits)
+{
+    for (size_t i = 0; i < qubits.size(); ++i) {
+        checked_index(qubits[i], "qubit");
+        for (size_t j = 0; j < i; ++j) {
+            if (qubits[j] == qubits[i]) {
+                throw py::value_error("gate " + name + " is given qubit " + std::to_string(qubits[i]) + " twice");
+            }
+        }
+    }
+    return qubits;
+}
+
 /// A function taking the gate's qubits, then its angles, that makes the gate
 /// through create_gate.
 template <size_t... Q, size_t... A>
 auto gate_maker(std::string name, std::index_sequence<Q...>, std::index_sequence<A...>)
 {
     return [name = std::move(name)](Repeat<size_t, Q>... qubits, Repeat<double, A>... angles) {
-        return create_gate(name, {qubits...}, {angles...});
+        return create_gate(name, checked_qubits(name, {qubits...}), {angles...});
     };
 }
 
@@ -105,6 +133,9 @@ PYBIND11_MODULE(zorvex3, m)
 
     add_gate_functions(m);
     m.def(
-        "measure", [](size_t qubit, size_t cbit) { return QMeasure(qubit, CBit(cbit)); }, py::arg("qubit"),
-        py::arg("cbit"), "Measurement of `qubit` into classical bit `cbit`.");
+        "measure",
+        [](size_t qubit, size_t cbit) {
+            return QMeasure(checked_index(qubit, "qubit"), CBit(checked_index(cbit, "classical bit")));
+        },
+        py::arg("qubit"), py::arg("cbit"), "Measurement of `qubit` into classical bit `cbit`.");
 }

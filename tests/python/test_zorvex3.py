@@ -70,9 +70,24 @@ class ProgramTest(unittest.TestCase):
                 with self.assertRaises(TypeError):
                     getattr(zorvex3, name)(*range(qubits + 1), *[0.25] * angles)
 
-    def test_a_refused_gate_raises(self):
-        with self.assertRaisesRegex(RuntimeError, "You have set same control and target qubit 1"):
-            TOFFOLI(0, 1, 1)
+    def test_a_gate_whose_qubits_repeat_is_refused(self):
+        for make, qubit in [(lambda: CNOT(0, 0), 0), (lambda: zorvex3.SWAP(3, 3), 3),
+                            (lambda: TOFFOLI(0, 0, 1), 0), (lambda: TOFFOLI(0, 1, 1), 1),
+                            (lambda: TOFFOLI(2, 1, 2), 2), (lambda: zorvex3.CRZ(4, 4, 0.5), 4)]:
+            with self.subTest(qubit=qubit):
+                with self.assertRaisesRegex(ValueError, "qubit %d twice" % qubit):
+                    make()
+
+    def test_an_index_whose_count_overflows_is_refused(self):
+        largest = 2 ** 64 - 1
+        for make in [lambda: H(largest), lambda: CNOT(0, largest), lambda: measure(largest, 0),
+                     lambda: measure(0, largest)]:
+            with self.assertRaisesRegex(ValueError, "too large"):
+                make()
+        # The largest index whose count fits is still written.
+        prog = zorvex3.QProg()
+        prog << H(largest - 1)
+        self.assertEqual(prog.halvetir(8).splitlines()[0], "QINIT %d" % largest)
 
 
 if __name__ == "__main__":

@@ -185,7 +185,7 @@ std::vector<std::string> RecordedRequest::header_values(const std::string& name)
     return values;
 }
 
-CloudStandIn::CloudStandIn()
+CloudStandIn::CloudStandIn(Scheme scheme) : m_scheme(scheme)
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
@@ -199,6 +199,9 @@ CloudStandIn::CloudStandIn()
     const std::string python = python_executable();
     const std::string server = source_dir() + "/tools/tavrin_standin/server.py";
     std::vector<std::string> arguments = {python, server, "--host", "127.0.0.1", "--port", "0"};
+    if (scheme == Scheme::https) {
+        arguments.push_back("--tls");
+    }
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
@@ -254,11 +257,14 @@ void CloudStandIn::stop()
 
 std::string CloudStandIn::base_url() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return (m_scheme == Scheme::https ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(m_port);
 }
 
 std::string CloudStandIn::control(const std::string& method, const std::string& command, const std::string& body) const
 {
+    if (m_scheme != Scheme::http) {
+        throw std::logic_error("the stand-in's control API speaks plain HTTP only");
+    }
     const std::string request = method + " /__standin/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                                 "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                                 body;

@@ -25,16 +25,21 @@ struct RecordedRequest {
 
 class CloudStandIn {
 public:
+    /// How the HTTP API is spoken: https uses a self-signed certificate made
+    /// for the run, which the client must refuse; the control API below is
+    /// then out of reach (it speaks plain HTTP only).
+    enum class Scheme { http, https };
+
     /// Starts the stand-in and waits (at most 10 s) until it listens; throws
     /// std::runtime_error when it does not.
-    CloudStandIn();
+    explicit CloudStandIn(Scheme scheme = Scheme::http);
     ~CloudStandIn();
     CloudStandIn(const CloudStandIn&) = delete;
     CloudStandIn& operator=(const CloudStandIn&) = delete;
 
     int port() const { return m_port; }
     int channel_port() const { return m_port + 1; }
-    /// "http://127.0.0.1:<port>"
+    /// "http://127.0.0.1:<port>", or "https://..." for Scheme::https.
     std::string base_url() const;
 
     /// Appends rules given as a JSON list (format in tools/tavrin_standin/README.md).
@@ -52,6 +57,7 @@ public:
 private:
     void stop();
 
+    Scheme m_scheme;
     pid_t m_pid = -1;
     int m_stdout = -1;
     int m_port = 0;

@@ -9,6 +9,7 @@
 
 #include <Eigen/Dense>
 
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
 namespace tavrin_test {
@@ -75,6 +76,32 @@ inline Eigen::MatrixXcd random_unitary(Eigen::Index d, unsigned seed)
         for (Eigen::Index c = 0; c < d; ++c)
             m(r, c) = {normal(engine), normal(engine)};
     return Eigen::HouseholderQR<Eigen::MatrixXcd>(m).householderQ();
+}
+
+/// Hands `gate` to a state engine as the state driver does: the gate's own
+/// row-major matrix with its targets in the gate's order, the controls sorted
+/// and apart, the dagger as a flag; the plain form when there are no controls.
+template <typename Engine> void apply_as_driver(Engine& engine, const Zorvex3::QGate& gate)
+{
+    std::vector<size_t> targets = gate.target_qubits();
+    std::vector<size_t> controls = gate.control_qubits();
+    std::sort(controls.begin(), controls.end());
+    std::vector<std::complex<double>> matrix =
+        Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(gate.matrix(false));
+    const bool dagger = gate.is_dagger();
+    const Zorvex3::GateType type = gate.gate_type();
+    if (targets.size() == 1 && controls.empty())
+        engine.apply_single_gate(targets[0], matrix, dagger, type);
+    else if (targets.size() == 1)
+        engine.apply_single_gate_with_control(targets[0], controls, matrix, dagger, type);
+    else if (targets.size() == 2 && controls.empty())
+        engine.apply_double_gate(targets[0], targets[1], matrix, dagger, type);
+    else if (targets.size() == 2)
+        engine.apply_double_gate_with_control(targets[0], targets[1], controls, matrix, dagger, type);
+    else if (controls.empty())
+        engine.apply_gate(targets, matrix, dagger);
+    else
+        engine.apply_control_gate(targets, controls, matrix, dagger);
 }
 
 /// The largest entry-wise distance between two amplitude lists of one length.

@@ -10,6 +10,7 @@ it received, and stops it.
 import json
 import os
 import selectors
+import ssl
 import subprocess
 import sys
 import time
@@ -26,9 +27,11 @@ class StandInError(RuntimeError):
 
 
 class StandIn:
-    def __init__(self, python=None, host="127.0.0.1", verbose=False):
+    def __init__(self, python=None, host="127.0.0.1", verbose=False, tls=False):
+        """With `tls` the HTTP API speaks HTTPS with a self-signed certificate."""
         self.host = host
         self.port = None
+        self.tls = tls
         self._python = python or sys.executable
         self._verbose = verbose
         self._process = None
@@ -39,6 +42,8 @@ class StandIn:
         command = [self._python, SERVER, "--host", self.host, "--port", "0"]
         if self._verbose:
             command.append("--verbose")
+        if self.tls:
+            command.append("--tls")
         self._process = subprocess.Popen(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
         try:
             self.port = self._read_port()
@@ -88,7 +93,7 @@ class StandIn:
 
     @property
     def base_url(self):
-        return "http://%s:%d" % (self.host, self.port)
+        return "%s://%s:%d" % ("https" if self.tls else "http", self.host, self.port)
 
     @property
     def channel_port(self):
@@ -121,5 +126,7 @@ class StandIn:
     def _control(self, method, command, payload=None):
         data = None if payload is None else json.dumps(payload).encode("utf-8")
         request = urllib.request.Request(self.base_url + "/__standin/" + command, data=data, method=method)
-        with urllib.request.urlopen(request, timeout=CONTROL_TIMEOUT_S) as reply:
+        # The control API trusts its own stand-in's throwaway certificate, and nothing else does.
+        context = ssl._create_unverified_context() if self.tls else None
+        with urllib.request.urlopen(request, timeout=CONTROL_TIMEOUT_S, context=context) as reply:
             return json.loads(reply.read().decode("utf-8"))

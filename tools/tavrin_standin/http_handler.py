@@ -8,6 +8,7 @@ import socketserver
 import time
 
 from control_api import PREFIX
+from hostile_replies import with_nested_member
 
 
 class StandInHttpServer(http.server.ThreadingHTTPServer):
@@ -23,9 +24,25 @@ class StandInHttpServer(http.server.ThreadingHTTPServer):
         socketserver.TCPServer.server_bind(self)
         self.server_name, self.server_port = self.server_address[:2]
 
+    def use_tls(self, context):
+        """Serves HTTPS from now on. The handshake runs on the handler's
+        thread, so a client that refuses the certificate stalls nothing."""
+        self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    def handle_error(self, request, client_address):
+        # A client that drops the connection (a refused certificate among
+        # others) is part of what the tests do, not an error of the stand-in.
+        if self.app.verbose:
+            super().handle_error(request, client_address)
+
 
 class StandInHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def setup(self):
+        super().setup()
+        if hasattr(self.connection, "do_handshake"):
+            self.connection.do_handshake()
 
     def log_message(self, format, *args):
         if self.server.app.verbose:
@@ -58,7 +75,9 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         status = rule.get("status", 200)
-        if "reply" in rule:
+        if "reply_hex" in rule:
+            reply = bytes.fromhex(rule["reply_hex"])
+        elif "reply" in rule:
             reply = rule["reply"] if rule.get("raw") else json.dumps(rule["reply"], separators=(",", ":"))
         elif "error_code" in rule:
             reply = json.dumps({"errCode": rule["error_code"], "errInfo": rule.get("error_info", "scripted error")})
@@ -70,6 +89,8 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
                 status = rule.get("status", default[0])
                 reply = default[1]
         data = reply.encode("utf-8") if isinstance(reply, str) else bytes(reply)
+        if rule.get("nest"):
+            data = with_nested_member(data, rule["nest"])
         if rule.get("bzip2"):
             data = bz2.compress(data, 9)
         self._send(status, data)

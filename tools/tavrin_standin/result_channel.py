@@ -18,10 +18,16 @@ message (the task's reply in its last scripted state) as a type-2 frame. Rule me
                             absent: the task's result message
               task_id       taskId written into the default result message
               members       members merged into the default result message
-              magic         magic to write instead of 0x3C2A2A2A
               length        body length to declare instead of the real one
               crc           trailing value instead of the body length
+              body_hex      the body as bytes in hex (any bytes)
+              nest          add "nested", this many nested arrays, to the
+                            body (a JSON object)
+              magic         magic to write instead of 0x3C2A2A2A
               byte_by_byte  send the frame one byte per write
+              byte_pause_ms pause between the bytes of byte_by_byte (2 ms)
+              pause_ms      pause before the frame is sent
+              repeat        send the frame this many times (1)
             default: [{"type": 2}]
 Every frame the stand-in receives is recorded with its raw bytes.
 
@@ -35,6 +41,8 @@ import socket
 import struct
 import threading
 import time
+
+from hostile_replies import with_nested_member
 
 MAGIC = 0x3C2A2A2A
 HEADER = struct.Struct("<IHHI")
@@ -169,20 +177,33 @@ class ResultChannel:
             self._record(task_id, frame)
 
     def _send(self, connection, frame_rule, task_id):
-        body = frame_rule.get("body")
-        if body is None:
-            body = self._result_message(task_id, frame_rule)
-        elif not isinstance(body, str):
-            body = json.dumps(body, separators=(",", ":"))
-        data = encode_frame(frame_rule.get("type", TASK_RESULT), body.encode("utf-8"),
+        data = encode_frame(frame_rule.get("type", TASK_RESULT), self._body(frame_rule, task_id),
                             frame_rule.get("magic", MAGIC), frame_rule.get("length"), frame_rule.get("crc"))
-        if frame_rule.get("byte_by_byte"):
-            connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            for index in range(len(data)):
-                connection.sendall(data[index:index + 1])
-                time.sleep(BYTE_PAUSE_S)
+        for _ in range(frame_rule.get("repeat", 1)):
+            if frame_rule.get("pause_ms"):
+                time.sleep(frame_rule["pause_ms"] / 1000.0)
+            if frame_rule.get("byte_by_byte"):
+                connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                pause = frame_rule.get("byte_pause_ms", BYTE_PAUSE_S * 1000) / 1000.0
+                for index in range(len(data)):
+                    connection.sendall(data[index:index + 1])
+                    time.sleep(pause)
+            else:
+                connection.sendall(data)
+
+    def _body(self, frame_rule, task_id):
+        if "body_hex" in frame_rule:
+            body = bytes.fromhex(frame_rule["body_hex"])
         else:
-            connection.sendall(data)
+            body = frame_rule.get("body")
+            if body is None:
+                body = self._result_message(task_id, frame_rule)
+            elif not isinstance(body, str):
+                body = json.dumps(body, separators=(",", ":"))
+            body = body.encode("utf-8")
+        if frame_rule.get("nest"):
+            body = with_nested_member(body, frame_rule["nest"])
+        return body
 
     def _result_message(self, task_id, frame_rule):
         task = self.app.tasks.get(task_id)

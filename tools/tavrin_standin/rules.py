@@ -6,6 +6,10 @@ A rule is a JSON object:
   reply       the reply: a JSON value, sent as compact JSON, or with raw=true
               a text sent as it is
   raw         send `reply` as given (a string) instead of as JSON
+  reply_hex   the reply as bytes in hex, sent as they are (any bytes, also
+              ones that are not UTF-8)
+  nest        add a member "nested" holding this many arrays nested in each
+              other to the reply (a JSON object)
   status      HTTP status of the reply (default 200)
   error_code  reply {"errCode": n, "errInfo": error_info} instead of the
               default reply (ignored when `reply` is given)

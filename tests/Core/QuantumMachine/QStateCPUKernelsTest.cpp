@@ -17,6 +17,7 @@
 namespace {
 
 using tavrin_test::Amplitudes;
+using tavrin_test::apply_as_driver;
 using Zorvex3::GateMatrix;
 using Zorvex3::GateType;
 using Zorvex3::QGate;
@@ -64,15 +65,6 @@ void apply_gate_with(QStateCPU<T>& engine, const QGate& gate, std::vector<size_t
     else
         engine.apply_double_gate_with_control(targets[0], targets[1], controls, matrix, gate.is_dagger(),
                                               gate.gate_type());
-}
-
-/// The gate handed over as the driver does it: the controls sorted, the plain
-/// form when there are none.
-template <typename T> void apply_as_driver(QStateCPU<T>& engine, const QGate& gate)
-{
-    std::vector<size_t> controls = gate.control_qubits();
-    std::sort(controls.begin(), controls.end());
-    apply_gate_with(engine, gate, controls, !controls.empty());
 }
 
 /// Every gate of the table on targets (1), (3), (1, 3) and (3, 1), with and

@@ -67,6 +67,10 @@ TEST_F(AsyncSubmission, RepliesWithoutAnAcceptedTaskIdFail)
         {R"("reply":{"errCode":33,"taskId":""})", 3},
         // a task id does not make a reported error a success
         {R"("reply":{"taskId":"t-1","errCode":7})", 7},
+        // nor does a code that is no integer
+        {R"("reply":{"taskId":"t-1","errCode":"33"})", 3},
+        {R"("reply":{"taskId":"t-1","errCode":"0"})", 3},
+        {R"("reply":{"taskId":"t-1"},"nest":150000)", 3},
         {R"("status":502,"raw":true,"reply":"<html>bad gateway</html>")", 3},
         {R"("close":true)", 3},
     };

@@ -1,10 +1,12 @@
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/StrictJson.h"
 
 using JsonMsg::JsonParser;
 
@@ -122,4 +124,44 @@ TEST(JsonParser, ArraysConvertTheirElements)
     std::vector<std::string> texts{"old"};
     parser.get_array("s", texts);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(JsonParser, TextsNestedBeyondTheBoundAreRefusedBeforeTheStackRunsOut)
+{
+    const auto nested = [](std::size_t depth, char open, const char* inner, char close) {
+        std::string text(depth, open);
+        text += inner;
+        return text + std::string(depth, close);
+    };
+    constexpr std::size_t bound = QTavrinOS::strict_json::kMaxNestingDepth;
+    struct Case {
+        std::string text;
+        bool loads;
+    };
+    // Far beyond the bound a parse that recursed once per level would overflow the stack.
+    const Case cases[] = {
+        {nested(bound, '[', "", ']'), true},
+        {nested(bound + 1, '[', "", ']'), false},
+        {"{\"a\":" + nested(bound - 1, '[', "1", ']') + "}", true},
+        {"{\"a\":" + nested(bound, '[', "1", ']') + "}", false},
+        {nested(200000, '[', "", ']'), false},
+        {nested(200000, '[', "", ']').substr(0, 200000), false},
+    };
+    for (const Case& c : cases) {
+        JsonParser parser;
+        EXPECT_EQ(parser.load_json(c.text.c_str()), c.loads) << c.text.size() << " bytes";
+    }
+
+    // The strict step names the fault, and the document keeps its earlier value.
+    rapidjson::Document document;
+    QTavrinOS::strict_json::parse("{\"kept\":1}", document);
+    QTavrinOS::strict_json::ParseFailure failure;
+    std::string deep;
+    for (int level = 0; level < 300000; ++level) {
+        deep += "{\"a\":";
+    }
+    EXPECT_FALSE(QTavrinOS::strict_json::read(deep.data(), deep.size(), document, &failure));
+    EXPECT_TRUE(failure.too_deep);
+    EXPECT_EQ(failure.message().rfind("Arrays and objects nested deeper than 512 levels.", 0), 0u) << failure.message();
+    EXPECT_TRUE(document.IsObject() && document.HasMember("kept"));
 }

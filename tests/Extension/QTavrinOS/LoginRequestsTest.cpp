@@ -45,8 +45,12 @@ TEST_F(Login, TheReplyDecidesTheCodeAndTheToken)
         {R"({"errCode":0,"token":"new"})", false, 0, "new"},
         {R"({"errCode":0,"token":""})", false, 0, "old"},
         {R"({"errCode":0})", false, 0, "old"},
-        // a code that is not a 32-bit integer counts as 0
-        {R"({"errCode":"7","token":"new"})", false, 0, "new"},
+        // a code that is no integer is a field error, never a success
+        {R"({"errCode":"7","token":"new"})", false, 3, "old"},
+        {R"({"errCode":"0","token":"new"})", false, 3, "old"},
+        {R"({"errCode":null,"token":"new"})", false, 3, "old"},
+        // an integer beyond 32 bits counts as 0
+        {R"({"errCode":4294967296,"token":"new"})", false, 0, "new"},
     };
     for (const auto& c : cases) {
         standin().reset();

@@ -168,3 +168,16 @@ TEST_F(CurlPost, TheTransferTimeLimitEndsASlowExchange)
     EXPECT_FALSE(client.curl_post(url("/slow"), "{}", reply));
     EXPECT_NE(reply.find("imeout"), std::string::npos) << reply;
 }
+
+TEST(CurlPostOverHttps, ACertificateThatNoAuthorityVouchesForIsRefused)
+{
+    // The stand-in serves HTTPS with a self-signed certificate made for this
+    // run: with the service's certificate and host name verified, no request
+    // may go through.
+    tavrin_test::CloudStandIn https(tavrin_test::CloudStandIn::Scheme::https);
+    QTavrinMachineImp client;
+    ASSERT_TRUE(client.init(https.base_url(), false));
+    std::string reply;
+    EXPECT_FALSE(client.curl_post(https.base_url() + "/management/tavrinosmachinelogin", R"({"apiKey":"k"})", reply));
+    EXPECT_NE(reply.find("certificate"), std::string::npos) << reply;
+}

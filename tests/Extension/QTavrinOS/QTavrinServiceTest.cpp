@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -184,6 +186,58 @@ TEST_F(ServiceLogIn, RefusedLogInIsLoggedWithItsCodeAndLeavesNoToken)
 
     standin.script(R"([{"path":"/management/tavrinosmachinelogin","error_code":5}])");
     EXPECT_FALSE(refused.login_tavrin_with_api_key("bad-key"));
+}
+
+TEST_F(ServiceLogIn, AFailedLogInIsAnnouncedAndCallsThatNeedTheTokenFailAtOnceWithItsCode)
+{
+    struct Case {
+        const char* rule; ///< for the log-in path; empty: nothing listens at the URL
+        int code;
+        const char* reason; ///< part of the announced line
+    };
+    const Case cases[] = {
+        {"", 3, "Couldn't connect"},
+        {R"("status": 500, "raw": true, "reply": "<html>internal error</html>")", 36, "not a JSON object"},
+        {R"("raw": true, "reply": "not json")", 36, "not a JSON object"},
+        {R"("reply": {"errInfo": "no code"})", 36, "no \"errCode\""},
+        {R"("reply": {"errCode": "0", "token": "t"})", 3, "not an integer"},
+        {R"("error_code": 5, "error_info": "key unknown")", 5, "the service refused it: key unknown"},
+    };
+    const std::string nobody = kNobodyListens;
+    for (const Case& c : cases) {
+        standin.reset();
+        const bool listens = *c.rule != '\0';
+        if (listens) {
+            standin.script(std::string(R"([{"path": "/management/tavrinosmachinelogin", )") + c.rule + "}]");
+        }
+        std::unique_ptr<QTavrinService> refused;
+        auto [out, err] = outputs_of(
+            [&] { refused = std::make_unique<QTavrinService>(listens ? standin.base_url() : nobody, false, "k-17"); });
+        EXPECT_EQ(out, "") << c.rule;
+        // One line on standard error with the code and the reason, even with logging off.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(contains(err, "tavrin_service: log-in failed with errCode " + std::to_string(c.code))) << err;
+        EXPECT_TRUE(contains(err, c.reason)) << err;
+        EXPECT_FALSE(contains(err, "k-17")) << err;
+
+        // Calls whose request carries the token fail at once with the log-in's code.
+        Zorvex3::QProg prog = bell_program();
+        outputs_of([&] {
+            EXPECT_TRUE(refused->run(prog, 1000, "72", true, true, true, {}, "", 0).empty());
+            EXPECT_EQ(refused->async_run(prog, 1000, "72", true, true, true, {}, false, "", 0), "");
+            std::string program;
+            EXPECT_FALSE(refused->query_compile_prog("t", program, true));
+            try {
+                refused->run_simulator(prog, 10);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "Error: full_amplitude run error: " + std::to_string(c.code));
+            }
+        });
+        if (listens) {
+            EXPECT_EQ(standin.requests().size(), 1u) << "only the log-in was posted: " << c.rule;
+        }
+    }
 }
 
 TEST_F(ServiceLogIn, InitConfigStartsOverWithoutAToken)

@@ -65,18 +65,17 @@ TEST_F(ReplyReaders, SubmissionReplyGivesTheTaskId)
     EXPECT_EQ(task_id, "T-17");
 }
 
-TEST_F(ReplyReaders, RefusedOrUnreadableSubmissionThrowsWithReportLines)
+TEST_F(ReplyReaders, RefusedOrUnreadableSubmissionThrowsWithOneReportLine)
 {
     struct Case {
         std::string reply;
         std::string message; ///< empty: the JSON reader's own text
-        size_t report_lines;
     };
     const Case cases[] = {
-        {R"({"success":false,"message":"no such chip"})", "no such chip", 2},
-        {"not json", "", 1},
-        {R"({"success":"yes"})", "", 1},
-        {R"({"success":true,"obj":{}})", "", 1},
+        {R"({"success":false,"message":"no such chip"})", "no such chip"},
+        {"not json", ""},
+        {R"({"success":"yes"})", ""},
+        {R"({"success":true,"obj":{}})", ""},
     };
     for (const Case& c : cases) {
         std::string reply = c.reply;
@@ -90,8 +89,8 @@ TEST_F(ReplyReaders, RefusedOrUnreadableSubmissionThrowsWithReportLines)
                 EXPECT_EQ(std::string(e.what()), c.message);
             }
             const std::string report = err.text();
-            EXPECT_EQ(count_of(report, "parser_submit_json"), c.report_lines) << report;
-            EXPECT_EQ(count_of(report, e.what()), c.report_lines) << report;
+            EXPECT_EQ(count_of(report, "parser_submit_json"), 1u) << report;
+            EXPECT_EQ(count_of(report, e.what()), 1u) << report;
         }
         EXPECT_EQ(task_id, "unchanged");
     }
@@ -158,7 +157,7 @@ TEST_F(ReplyReaders, FailuresInsideTheRecordBecomeOneConvertedError)
 {
     struct Case {
         std::string reply;
-        std::string own_report; ///< the error reported before the conversion, if any
+        std::string cause; ///< the cause the one report line names, if it is a fixed text
     };
     const Case cases[] = {
         {result_reply("3", "4", task_result("{}")), "quantum machine type error"},
@@ -180,10 +179,8 @@ TEST_F(ReplyReaders, FailuresInsideTheRecordBecomeOneConvertedError)
             EXPECT_EQ(std::string(e.what()), "parse result exception error") << c.reply;
         }
         const std::string report = err.text();
-        EXPECT_EQ(count_of(report, "parser_result_json parse result exception error"), 1u) << report;
-        if (!c.own_report.empty()) {
-            EXPECT_EQ(count_of(report, "parser_result_json " + c.own_report), 1u) << report;
-        }
+        EXPECT_EQ(count_of(report, "\n"), 1u) << "one report line per failure:\n" << report;
+        EXPECT_EQ(count_of(report, "parser_result_json parse result exception error: " + c.cause), 1u) << report;
     }
 }
 

@@ -148,6 +148,20 @@ TEST(ExpectationResultReader, TakesPlainDecimalsOnly)
     EXPECT_EQ(clean, (std::vector<double>{0.5}));
 }
 
+TEST(ExpectationResultReader, HugeNumbersAreFailedReadsNotCrashes)
+{
+    // 200 KB of digits: a matcher that recursed with the text's length would
+    // overflow the stack; 400 digits are beyond a double's range.
+    const std::string huge = std::string(200000, '7') + ".5";
+    const std::string beyond = std::string(400, '9') + ".0";
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    std::vector<double> values;
+    const std::string reply = "{\"taskResult\":[\"" + huge + "\",\"" + beyond + "\",\"-" + beyond + "\",\"" + tiny +
+                              "\",\"12345678901234567890.125\"]}";
+    EXPECT_EQ(parse_reply(QTavrinOS::parser_expectation_result_vec, reply, values), ErrorCode::UNDEFINED_ERROR);
+    EXPECT_EQ(values, (std::vector<double>{12345678901234567890.125}));
+}
+
 TEST(ResultTextParsers, TheLenientOneTextParser)
 {
     const struct {

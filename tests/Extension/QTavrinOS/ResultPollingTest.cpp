@@ -212,6 +212,8 @@ TEST_F(ResultPolling, FailedTasksGiveTheirCodeAndText)
         {R"({"states":["3"],"errCode":35,"errInfo":"chip offline"})", ErrorCode::ERR_CHIP_OFFLINE, "chip offline"},
         // Ended in a failure state without a code: still a failure.
         {R"({"states":["35"],"members":{}})", ErrorCode::UNDEFINED_ERROR, "task ended in state 35"},
+        // A state no task is in while it runs ends the wait too: one rule for every path.
+        {R"({"states":["2","7"],"members":{}})", ErrorCode::UNDEFINED_ERROR, "task ended in state 7"},
         // Finished without results.
         {R"({"states":["3"],"members":{"taskResult":[]}})", ErrorCode::JSON_FIELD_ERROR,
          "the finished task holds no result"},
@@ -232,6 +234,38 @@ TEST_F(ResultPolling, FailedTasksGiveTheirCodeAndText)
         EXPECT_EQ(info, c.info) << c.task;
         EXPECT_TRUE(result.empty()) << c.task;
         EXPECT_NE(out.find(std::string("Task failed!, errInfo: ") + c.info), std::string::npos) << out;
+    }
+}
+
+TEST_F(ResultPolling, AStateOrCodeOfAnotherKindEndsTheWait)
+{
+    const char* const results = R"("taskResult":["{\"key\":[\"00\",\"11\"],\"value\":[0.5,0.5]}"])";
+    struct Case {
+        const char* members;
+        ErrorCode code;
+        const char* fault; ///< part of the error text
+    };
+    const Case cases[] = {
+        {R"("taskState":3,"errCode":0)", ErrorCode::NO_ERROR_FOUND, ""},
+        {R"("taskState":null,"errCode":0)", ErrorCode::JSON_FIELD_ERROR, "taskState"},
+        {R"("taskState":{},"errCode":0)", ErrorCode::JSON_FIELD_ERROR, "taskState"},
+        {R"("taskState":"3","errCode":"0")", ErrorCode::JSON_FIELD_ERROR, "errCode"},
+        {R"("taskState":"2","errCode":"33")", ErrorCode::JSON_FIELD_ERROR, "errCode"},
+    };
+    for (const Case& c : cases) {
+        const std::string task_id = submit();
+        standin.script(std::string(R"([{"path":"/task/realQuantum/query","times":1,"reply":{"taskId":")") + task_id +
+                       R"(","errInfo":"",)" + results + "," + c.members + "}}]");
+        std::vector<std::map<std::string, double>> result;
+        ErrorCode code = ErrorCode::UNDEFINED_ERROR;
+        std::string info;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(service->get_measure_result(task_id, result, code, info), c.code == ErrorCode::NO_ERROR_FOUND);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, c.code) << c.members;
+        EXPECT_NE(info.find(c.fault), std::string::npos) << info;
+        EXPECT_EQ(standin.requests("/task/realQuantum/query").size(), 1u) << "one query ends the wait: " << c.members;
+        standin.reset();
     }
 }
 

@@ -106,6 +106,14 @@ TEST_F(SynchronousExecution, ARefusedSubmissionReturnsItsCodeAndPrintsOneLine)
          "Task failed, errCode: 12errInfo: estimate failed\n"},
         {R"("<html>busy</html>")", false, ErrorCode::JSON_FIELD_ERROR, "Task failed, errCode: 0, errInfo: \n"},
         {R"({"errCode": 0})", false, ErrorCode::JSON_FIELD_ERROR, "Task failed, errCode: 0, errInfo: \n"},
+        // A code that is no integer, and a task id that names no task, are field errors.
+        {R"({"errCode": "33", "taskId": "x"})", false, ErrorCode::JSON_FIELD_ERROR,
+         "Task failed, errCode: 3, errInfo: \n"},
+        {R"({"errCode": 0, "taskId": null})", false, ErrorCode::JSON_FIELD_ERROR,
+         "Task failed, errCode: 0, errInfo: \n"},
+        {R"({"errCode": 0, "taskId": 17})", false, ErrorCode::JSON_FIELD_ERROR, "Task failed, errCode: 0, errInfo: \n"},
+        {R"({"errCode": 0, "taskId": "x"}, "nest": 150000)", false, ErrorCode::JSON_FIELD_ERROR,
+         "Task failed, errCode: 0, errInfo: \n"},
     };
     for (const auto& c : cases) {
         standin().reset();
@@ -146,4 +154,70 @@ TEST_F(SynchronousExecution, AQueryThatNeverGetsThroughEndsThePolling)
     EXPECT_EQ(run_noting_the_parser(), ErrorCode::ERR_TCP_INIT_FATLT);
     EXPECT_FALSE(parser_called);
     EXPECT_EQ(standin().requests(kQuery).size(), 11u);
+}
+
+TEST_F(SynchronousExecution, ATaskThatEndedWithoutAResultFailsOnEveryPath)
+{
+    const char* const finished =
+        R"("taskId": "t-end", "errInfo": "", "taskResult": "{\"key\":[\"0\"],\"value\":[1.0]}")";
+    struct Case {
+        bool polled;         ///< the reply is a poll's, with the channel refused; else the channel's result message
+        std::string members; ///< the reply's state and code
+        ErrorCode code;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {false, R"("taskState": "4", "errCode": 0)", ErrorCode::UNDEFINED_ERROR, false},
+        {false, R"("taskState": "35", "errCode": 0)", ErrorCode::UNDEFINED_ERROR, false},
+        {false, R"("taskState": null, "errCode": 0)", ErrorCode::JSON_FIELD_ERROR, false},
+        {false, R"("taskState": "3", "errCode": "33")", ErrorCode::JSON_FIELD_ERROR, false},
+        {false, R"("taskState": 3, "errCode": 0)", ErrorCode::NO_ERROR_FOUND, true},
+        {true, R"("taskState": "4", "errCode": 0)", ErrorCode::UNDEFINED_ERROR, false},
+        {true, R"("taskState": "7", "errCode": 0)", ErrorCode::UNDEFINED_ERROR, false},
+        {true, R"("taskState": null, "errCode": 0)", ErrorCode::JSON_FIELD_ERROR, false},
+        {true, R"("errCode": 0)", ErrorCode::JSON_FIELD_ERROR, false},
+        {true, R"("taskState": "3", "errCode": 1.5)", ErrorCode::JSON_FIELD_ERROR, false},
+        {true, R"("taskState": 3, "errCode": 0)", ErrorCode::NO_ERROR_FOUND, true},
+    };
+    for (const Case& c : cases) {
+        standin().reset();
+        const std::string reply = std::string("{") + finished + ", " + c.members + "}";
+        standin().script(R"([{"path": "/task/realQuantum/run", "task": {"task_id": "t-end"}}])");
+        if (c.polled) {
+            refuse_channel();
+            standin().script(R"([{"path": "/task/realQuantum/query", "reply": )" + reply + "}]");
+        } else {
+            standin().script(R"([{"path": "channel", "frames": [{"type": 2, "body": )" + reply + "}]}]");
+        }
+        parser_called = false;
+        EXPECT_EQ(run_noting_the_parser(), c.code) << c.members;
+        EXPECT_EQ(parser_called, c.parsed) << c.members;
+        EXPECT_EQ(standin().requests(kQuery).size(), c.polled ? 1u : 0u) << c.members;
+    }
+}
+
+TEST_F(SynchronousExecution, AChannelThatCarriesNothingIsGivenUpForPolling)
+{
+    // The receive time-out of the fixture is 300 ms: each peer below keeps
+    // sending for longer than that, and only the running task's statuses may
+    // keep the wait on the channel.
+    struct Case {
+        const char* frames;
+        bool polled;
+    };
+    const Case cases[] = {
+        {R"([{"type": 2, "body": "{}", "magic": 1, "repeat": 50, "pause_ms": 100}])", true},
+        {R"([{"type": 2, "body": "{}", "crc": 9, "repeat": 50, "pause_ms": 100}])", true},
+        {R"([{"type": 1, "body": "4", "repeat": 50, "pause_ms": 100}])", true},
+        {R"([{"type": 2, "byte_by_byte": true, "byte_pause_ms": 150}])", true},
+        {R"([{"type": 1, "body": "2", "repeat": 6, "pause_ms": 100}, {"type": 2}])", false},
+    };
+    for (const Case& c : cases) {
+        standin().reset();
+        standin().script(std::string(R"([{"path": "channel", "frames": )") + c.frames + "}]");
+        std::map<std::string, double> result;
+        EXPECT_EQ(run_probability(result), ErrorCode::NO_ERROR_FOUND) << c.frames;
+        EXPECT_EQ(result.size(), 2u) << c.frames;
+        EXPECT_EQ(standin().requests(kQuery).size(), c.polled ? 1u : 0u) << c.frames;
+    }
 }

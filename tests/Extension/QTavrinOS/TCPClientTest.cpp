@@ -2,6 +2,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ChannelFixture.h"
@@ -52,6 +55,10 @@ TEST_F(TcpResultChannel, SubscribesReceivesTheResultAndAcknowledgesIt)
 
 TEST_F(TcpResultChannel, AResultSentOneByteAtATimeIsReadWhole)
 {
+    // The frame trickles in over about 0.3 s: it has the designed receive time-out to arrive whole.
+    QTavrinOS::Pauses pauses = stand_in_pauses();
+    pauses.receive_timeout = QTavrinOS::Pauses{}.receive_timeout;
+    QTavrinOS::Pauses::set(pauses);
     standin().script(R"([{"path": "channel", "frames": [{"type": 2, "byte_by_byte": true}]}])");
     std::string result;
     ASSERT_TRUE(wait_for("t-1", result));
@@ -142,4 +149,72 @@ TEST_F(TcpResultChannel, SendingToAPeerThatHasGoneFailsWithoutKillingTheProcess)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(last, -1);
+}
+
+namespace {
+
+/// A connected socket pair whose client end has the smallest send buffer, so
+/// that a large frame goes out in many partial sends.
+struct SocketPair {
+    SocketPair()
+    {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const int smallest = 1;
+        ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
+    }
+    ~SocketPair() { ::close(ends[1]); } // ends[0] belongs to the client
+    int client() const { return ends[0]; }
+    int peer() const { return ends[1]; }
+    int ends[2] = {-1, -1};
+};
+
+} // namespace
+
+TEST(TcpResultChannelSends, APartialSendGoesOnWithTheRestOfTheFrame)
+{
+    tavrin_test::ScopedPauses pauses;
+    SocketPair pair;
+    TCPClient client;
+    client.attach(pair.client(), "t");
+    const std::string body(1 << 20, 'b');
+    std::string received;
+    std::thread reader([&] {
+        // Reads in small pieces, slowly at first, until the whole frame is there.
+        char piece[4096];
+        while (received.size() < body.size() + TCPMsg::kFrameOverhead) {
+            const ssize_t n = ::recv(pair.peer(), piece, received.size() < 65536 ? 512 : sizeof piece, 0);
+            if (n <= 0) {
+                break;
+            }
+            received.append(piece, static_cast<size_t>(n));
+        }
+    });
+    EXPECT_EQ(client.send_data(body, TCPMsg::TASK_RESULT_ACK), static_cast<int>(body.size() + TCPMsg::kFrameOverhead));
+    reader.join();
+    EXPECT_TRUE(received == TCPMsg::make_frame(TCPMsg::TASK_RESULT_ACK, body)) << received.size() << " bytes";
+}
+
+TEST(TcpResultChannelSends, APeerThatStopsReadingCannotHoldTheCallerOrTheHeartbeat)
+{
+    QTavrinOS::Pauses pauses = tavrin_test::short_pauses();
+    pauses.send_timeout = std::chrono::milliseconds(200);
+    tavrin_test::ScopedPauses scoped(pauses);
+    SocketPair pair;
+    TCPClient client;
+    client.attach(pair.client(), "t");
+
+    // Nobody reads: the send gives up after the send time-out, not never.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.send_data(std::string(1 << 22, 'x'), TCPMsg::TASK_RESULT_ACK), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // A heartbeat blocked on the full buffer ends when it is stopped, well
+    // within a send time-out that would otherwise hold the join.
+    pauses.send_timeout = std::chrono::seconds(60);
+    QTavrinOS::Pauses::set(pauses);
+    client.run_heart_thread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto stop = std::chrono::steady_clock::now();
+    client.stop_heart_thread();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(10));
 }

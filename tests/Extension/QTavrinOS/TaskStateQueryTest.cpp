@@ -41,7 +41,7 @@ TEST_F(TaskStateQuery, FillsTheRecordAndKeepsFieldsTheNextReplyLacks)
     EXPECT_EQ(record.errCode, std::numeric_limits<std::size_t>::max()); // -1 widened with its sign
     EXPECT_EQ(record.qSTFidelity, "0.9");
 
-    reply_once(R"({"taskId":"t1","taskState":"2","taskResult":"r","errCode":"7","errInfo":"","qSTResult":5})");
+    reply_once(R"({"taskId":"t1","taskState":2,"taskResult":"r","errCode":0,"errInfo":"","qSTResult":5})");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(client.execute_query_task_state("t1", record));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -49,7 +49,7 @@ TEST_F(TaskStateQuery, FillsTheRecordAndKeepsFieldsTheNextReplyLacks)
     EXPECT_EQ(record.taskResultVec, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(record.qSTResult, "[]");
     EXPECT_EQ(record.errCode, 0u);
-    EXPECT_EQ(record.taskState, "2");
+    EXPECT_EQ(record.taskState, "2") << "a state sent as a number reads as its decimal text";
 
     // The posted query names the task only: the token never travels with it.
     for (const auto& body : bodies(kQuery)) {
@@ -72,6 +72,32 @@ TEST_F(TaskStateQuery, RefusalsLeaveTheRecordUnchanged)
     reply_once(R"([1,2])");
     EXPECT_FALSE(client.execute_query_task_state("t1", record));
     EXPECT_EQ(record.taskState, "untouched");
+}
+
+TEST_F(TaskStateQuery, ACodeOrStateThatCannotBeReadIsAFieldErrorNeverASuccess)
+{
+    client.set_token("query-test-token");
+    struct Case {
+        const char* members; ///< "errCode" and "taskState" of the reply
+        const char* state;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {R"("errCode":"33","taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":null,"taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":0.0,"taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":0,"taskState":null)", "", "\"taskState\" is neither a text nor an integer"},
+        {R"("errCode":0,"taskState":[3])", "", "\"taskState\" is neither a text nor an integer"},
+    };
+    for (const Case& c : cases) {
+        reply_once(std::string(R"({"taskId":"t1","taskResult":[],"errInfo":"busy",)") + c.members + "}");
+        TavrinTaskQueryResult record;
+        ASSERT_TRUE(client.execute_query_task_state("t1", record)) << c.members;
+        EXPECT_EQ(record.errCode, 3u) << c.members;
+        EXPECT_EQ(record.taskState, c.state) << c.members;
+        EXPECT_NE(record.errInfo.find(c.fault), std::string::npos) << record.errInfo;
+        EXPECT_NE(record.errInfo.find("busy"), std::string::npos) << "the service's own text stays: " << record.errInfo;
+    }
 }
 
 TEST_F(TaskStateQuery, TheTextFormRetriesUntilAPostGetsThrough)

@@ -1,0 +1,202 @@
+// The device table shared between processes. Every test runs its processes as
+// forked children on the test process's own table key.
+#if ZORVEX_GPU_ENGINE
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/shm.h>
+
+#include <gtest/gtest.h>
+
+#include "Core/QuantumMachine/GPUQVM/DeviceQPU.h"
+#include "Core/QuantumMachine/GPUQVM/DeviceTable.h"
+#include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
+#include "GpuTestSupport.h"
+#include "Utils/EndingSignals.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+using gpu_test::amplitude_bytes;
+using gpu_test::HostDevices;
+using gpu_test::TableView;
+using tavrin_test::ChildProcess;
+
+/// Two devices that each hold a state of up to 4 qubits.
+std::vector<size_t> two_devices()
+{
+    return {amplitude_bytes(16), amplitude_bytes(16)};
+}
+
+/// "free=F users=U slots=a,b mode=M" of the table as it is now, or "none".
+std::string summary()
+{
+    const auto view = gpu_test::read_table();
+    if (!view)
+        return "none";
+    std::ostringstream text;
+    text << "free=" << view->free << " users=" << view->users << " slots=" << view->slots[0] << "," << view->slots[1]
+         << " ready=" << int(view->ready) << " mode=" << std::oct << view->mode;
+    return text.str();
+}
+
+/// The device that holds a fresh engine's state of n qubits.
+std::string device_of(QStateGPU& engine, size_t n)
+{
+    engine.init_state(n, {});
+    return "device " + std::to_string(engine.device().slices().front().device_id);
+}
+
+/// What one allocation of a 4-qubit state on two devices gives in a fresh
+/// process: the device that holds it, or the error.
+std::string allocate_once()
+{
+    HostDevices devices(two_devices());
+    QStateGPU engine;
+    try {
+        return device_of(engine, 4);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+/// Removes the test table when a child that died without returning left it behind.
+struct RemoveTableAfterwards {
+    ~RemoveTableAfterwards()
+    {
+        const int id = shmget(gpu_test::test_table_key(), 0, 0);
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);
+    }
+};
+
+TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
+{
+    ChildProcess child([](ChildProcess::Channel& channel) {
+        // Room on device 0 for both engines' states and buffers.
+        HostDevices devices({size_t(64) << 10, size_t(64) << 10});
+        {
+            QStateGPU first;
+            first.init_state(3, {});
+            channel.send(summary());
+            QStateGPU second;
+            second.init_state(4, {}); // the device this process holds serves it too
+            first.init_state(2, {});  // another qubit count
+            channel.send(summary());
+        }
+        channel.send(summary());
+    });
+    // Owner-only permissions; filled once; one user however many engines and allocations.
+    EXPECT_EQ(child.receive(), "free=1 users=1 slots=-1,1 ready=1 mode=600");
+    EXPECT_EQ(child.receive(), "free=1 users=1 slots=-1,1 ready=1 mode=600");
+    EXPECT_EQ(child.receive(), "none");
+    EXPECT_TRUE(ChildProcess::succeeded(child.wait()));
+}
+
+TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
+{
+    RemoveTableAfterwards cleanup;
+    const auto hold_until_told = [](ChildProcess::Channel& channel) {
+        HostDevices devices(two_devices());
+        QStateGPU engine;
+        channel.send(device_of(engine, 4));
+        channel.receive();
+    };
+    ChildProcess first(hold_until_told);
+    ASSERT_EQ(first.receive(), "device 0");
+    ChildProcess second(hold_until_told);
+    EXPECT_EQ(second.receive(), "device 1");
+    EXPECT_EQ(summary(), "free=0 users=2 slots=-1,-1 ready=1 mode=600");
+
+    ChildProcess third([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
+    EXPECT_EQ(third.receive(), "can't get a free gpu: every device is taken.");
+    EXPECT_TRUE(ChildProcess::succeeded(third.wait()));
+
+    first.send("go");
+    EXPECT_TRUE(ChildProcess::succeeded(first.wait()));
+    ChildProcess fourth([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
+    EXPECT_EQ(fourth.receive(), "device 0");
+    EXPECT_TRUE(ChildProcess::succeeded(fourth.wait()));
+    second.send("go");
+    EXPECT_TRUE(ChildProcess::succeeded(second.wait()));
+    EXPECT_EQ(summary(), "none");
+}
+
+TEST(DeviceTable, ALockWhoseHolderDiedIsTakenOverAndALockHeldTooLongFailsClearly)
+{
+    RemoveTableAfterwards cleanup;
+    // The holder keeps device 0 and the lock, then dies without returning either.
+    ChildProcess holder([](ChildProcess::Channel& channel) {
+        HostDevices devices(two_devices());
+        QStateGPU engine;
+        engine.init_state(4, {});
+        pthread_mutex_lock(&QCuda::DeviceTable::instance().table().lock);
+        channel.send("locked");
+        if (channel.receive() == "die")
+            _exit(0);
+    });
+    ASSERT_EQ(holder.receive(), "locked");
+
+    ChildProcess blocked([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
+    EXPECT_EQ(blocked.receive(), "shared memory error:lock timed out");
+    EXPECT_TRUE(ChildProcess::succeeded(blocked.wait()));
+
+    holder.send("die");
+    EXPECT_TRUE(ChildProcess::succeeded(holder.wait()));
+    ChildProcess next([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
+    EXPECT_EQ(next.receive(), "device 1");
+    EXPECT_TRUE(ChildProcess::succeeded(next.wait()));
+}
+
+/// True when nothing but the ending handler has taken the signal over in this
+/// process (a sanitizer runtime owns SIGSEGV, for example); children inherit it.
+bool has_default_action(int signal)
+{
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return Zorvex3::has_default_disposition(signal) || current.sa_handler == &Zorvex3::ending_signal_handler;
+}
+
+TEST(DeviceTable, FatalSignalsReturnTheDevicesAndEndTheProcessAsTheSignalWould)
+{
+    for (const int signal : {SIGTERM, SIGSEGV, SIGABRT, SIGFPE, SIGILL}) {
+        if (!has_default_action(signal))
+            continue;
+        SCOPED_TRACE(signal);
+        ChildProcess child([signal](ChildProcess::Channel& channel) {
+            HostDevices devices(two_devices());
+            QStateGPU engine;
+            engine.init_state(5, {}); // both devices
+            // Ctrl-C stays with the host: KeyboardInterrupt unwinds and destructors return the devices.
+            channel.send(Zorvex3::has_default_disposition(SIGINT) ? "sigint default" : "sigint taken");
+            channel.receive();
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            std::raise(signal);
+        });
+        ASSERT_EQ(child.receive(), "sigint default");
+        gpu_test::TablePeek peek; // keeps the segment readable after its last user leaves
+        ASSERT_TRUE(peek.attached());
+        EXPECT_EQ(peek.view().free, 0);
+        child.send("go");
+        const int status = child.wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        const TableView after = peek.view();
+        EXPECT_EQ(after.free, 2);
+        EXPECT_EQ(after.slots[0], 0);
+        EXPECT_EQ(after.slots[1], 1);
+        EXPECT_EQ(after.users, 0);
+        // The last user removed the segment: a new one would start afresh.
+        EXPECT_LT(shmget(gpu_test::test_table_key(), 0, 0), 0);
+    }
+}
+
+} // namespace
+
+#endif

@@ -1,0 +1,240 @@
+"""The module against a broken or hostile service on loopback: every call ends
+in its designed error value or a clear exception, within its bound, without a
+crash, and without printing a secret."""
+import contextlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import zorvex3  # registers the program type the methods take
+import standin_case
+from tavrin_service import ErrorCode, QTavrinServiceBase
+from tavrin_standin.harness import StandIn
+from zorvex3 import CNOT, H, measure
+
+RUN_PATH = "/task/realQuantum/run"
+QUERY_PATH = "/task/realQuantum/query"
+LOGIN_PATH = "/management/tavrinosmachinelogin"
+API_KEY = "hostile-test-key-31"
+# Far beyond any bound of the client: only Ctrl-C ends these waits in the test's time.
+HANG_MS = 60000
+
+
+def bell_program():
+    prog = zorvex3.QProg()
+    prog << H(0) << CNOT(0, 1) << measure(0, 0) << measure(1, 1)
+    return prog
+
+
+def compact(value):
+    return json.dumps(value, separators=(",", ":"))
+
+
+@contextlib.contextmanager
+def native_output():
+    """Collects what the module writes to file descriptors 1 and 2."""
+    captured = {}
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        sys.stdout.flush()
+        sys.stderr.flush()
+        saved = os.dup(1), os.dup(2)
+        os.dup2(out.fileno(), 1)
+        os.dup2(err.fileno(), 2)
+        try:
+            yield captured
+        finally:
+            os.dup2(saved[0], 1)
+            os.dup2(saved[1], 2)
+            os.close(saved[0])
+            os.close(saved[1])
+            for name, stream in (("out", out), ("err", err)):
+                stream.seek(0)
+                captured[name] = stream.read().decode("utf-8", "replace")
+
+
+def seconds_until_interrupted(call, delay=0.3):
+    """Ctrl-C reaches this process `delay` seconds into `call` (sent by a child
+    process: the call holds the interpreter lock, so no Python thread could);
+    returns how long after the signal the call ended with KeyboardInterrupt."""
+    sender = subprocess.Popen(["/bin/sh", "-c", "sleep %s; kill -INT %d" % (delay, os.getpid())])
+    start = time.monotonic()
+    try:
+        call()
+    except KeyboardInterrupt:
+        return time.monotonic() - start - delay
+    finally:
+        sender.wait()
+    raise AssertionError("the call ended without KeyboardInterrupt")
+
+
+class HostileServerTestCase(standin_case.StandInTestCase):
+    def service(self):
+        return QTavrinServiceBase(self.standin.base_url, False, api_key=API_KEY)
+
+    def script_run_task(self, **task):
+        self.standin.script([{"path": RUN_PATH, "times": 1, "task": task}])
+
+
+class CtrlCTest(HostileServerTestCase):
+    def test_ctrl_c_ends_every_wait_within_about_a_second(self):
+        url = self.standin.base_url
+        cases = [
+            ("constructor", [{"path": LOGIN_PATH, "delay_ms": HANG_MS}],
+             lambda service: QTavrinServiceBase(url, False, api_key=API_KEY)),
+            ("run", [{"path": RUN_PATH, "delay_ms": HANG_MS}], lambda service: service.run(bell_program())),
+            ("query_result", [{"path": QUERY_PATH, "delay_ms": HANG_MS}],
+             lambda service: service.query_result("any-task")),
+            ("get_measure_result of a task that keeps running",
+             [{"path": RUN_PATH, "task": {"states": ["2"]}}],
+             lambda service: service.get_measure_result(service.async_run(bell_program()))),
+            ("tcp_recv on a silent channel", [{"path": "channel", "channel": "silent"}],
+             lambda service: service.tcp_recv("127.0.0.1", self.standin.port, "any-task")),
+        ]
+        for name, rules, call in cases:
+            with self.subTest(name):
+                self.standin.reset()
+                service = self.service()
+                self.standin.script(rules)
+                with native_output():
+                    late = seconds_until_interrupted(lambda: call(service))
+                # Pauses and the channel ask every 0.1 s, a transfer about every second.
+                self.assertLess(late, 5.0)
+        # The module works on after an interrupt.
+        self.standin.reset()
+        self.assertEqual(self.service().run(bell_program()), {"00": 0.5, "11": 0.5})
+
+
+class UndecodableTextTest(HostileServerTestCase):
+    def test_server_texts_reach_python_with_undecodable_bytes_replaced(self):
+        service = self.service()
+        # The result text holds a raw 0xFF byte, the error text a broken
+        # sequence and an escaped lone surrogate (which the reader writes as
+        # the three bytes ED B2 80).
+        result_text = b'{\\"key\\":[\\"0\xff\\"],\\"value\\":[1.0]}'
+        reply = (b'{"taskId":"u-1","taskState":"3","errCode":0,"errInfo":"bad \xc3\x28 and \\udc80",'
+                 b'"taskResult":["' + result_text + b'"]}')
+        self.standin.script([{"path": RUN_PATH, "times": 1, "reply_hex": b'{"errCode":0,"taskId":"t\xfe"}'.hex()}])
+        self.assertEqual(service.async_run(bell_program()), "t\ufffd")
+
+        self.standin.script([{"path": QUERY_PATH, "reply_hex": reply.hex()}])
+        state, texts, code, info = service.query_result("u-1")
+        self.assertEqual((state, code), ("3", 0))
+        self.assertEqual(texts, ['{"key":["0\ufffd"],"value":[1.0]}'])
+        self.assertEqual(info, "bad \ufffd( and \ufffd\ufffd\ufffd")
+        with native_output():
+            self.assertEqual(service.get_measure_result("u-1"), [[{"0\ufffd": 1.0}], ErrorCode.NO_ERROR_FOUND, ""])
+
+        self.standin.reset()
+        self.script_run_task(task_id="u-1")
+        self.standin.script([{"path": "channel", "times": 1, "frames": [{"type": 2, "body_hex": reply.hex()}]}])
+        self.assertEqual(service.run(bell_program()), {"0\ufffd": 1.0})
+
+        self.standin.script([{"path": "channel", "frames": [{"type": 2, "body_hex": b'{"note":"\xff"}'.hex()}]}])
+        self.assertEqual(service.tcp_recv("127.0.0.1", self.standin.port, "u-2"), [True, '{"note":"\ufffd"}'])
+
+
+class HostileReplyTest(HostileServerTestCase):
+    def test_deep_nesting_on_every_path_ends_in_a_designed_value(self):
+        deep = 150000
+        with native_output() as output:
+            self.standin.script([{"path": LOGIN_PATH, "times": 1, "reply": {"errCode": 0, "token": "t"},
+                                  "nest": deep}])
+            refused = QTavrinServiceBase(self.standin.base_url, False, api_key=API_KEY)
+        self.assertIn("log-in failed with errCode 36", output["err"])
+        self.assertEqual(refused.run(bell_program()), {})
+
+        service = self.service()
+        self.standin.script([{"path": RUN_PATH, "times": 1, "reply": {"errCode": 0, "taskId": "x"}, "nest": deep}])
+        with native_output():
+            self.assertEqual(service.run(bell_program()), {})
+        self.standin.script([{"path": QUERY_PATH, "times": 1, "reply": {"taskId": "x"}, "nest": deep}])
+        self.assertEqual(service.query_result("x"), ["", [], int(ErrorCode.UNDEFINED_ERROR), ""])
+        # A result message that cannot be read leaves the result to polling.
+        self.standin.script([{"path": "channel", "frames": [{"type": 2, "nest": deep}]}])
+        self.assertEqual(service.run(bell_program()), {"00": 0.5, "11": 0.5})
+
+    def test_numbers_beyond_a_double_are_failed_reads(self):
+        service = self.service()
+        huge = "9" * 400 + ".0"
+        self.assertEqual(service.parser_expectation_result(compact({"taskResult": [huge, "0.5"]})), [[0.5]])
+        self.script_run_task(members={"taskResult": ["7" * 200000 + ".5"]}, states=["3"])
+        with native_output():
+            self.assertEqual(service.real_chip_expectation(bell_program(), "Z0"), 0.0)
+
+    def test_error_codes_that_are_no_integer_are_never_success(self):
+        service = self.service()
+        self.standin.script([{"path": RUN_PATH, "times": 1, "reply": {"errCode": "33", "taskId": "t-33"}}])
+        self.assertEqual(service.async_run(bell_program()), "")
+        self.standin.script([{"path": QUERY_PATH, "times": 1,
+                              "reply": {"taskId": "t", "taskState": "3", "taskResult": [], "errCode": "33",
+                                        "errInfo": ""}}])
+        state, _, code, info = service.query_result("t")
+        self.assertEqual((state, code), ("3", int(ErrorCode.JSON_FIELD_ERROR)))
+        self.assertIn("errCode", info)
+
+    def test_a_task_that_failed_without_a_code_is_no_success(self):
+        service = self.service()
+        self.script_run_task(states=["4"], members={})
+        self.standin.script([{"path": "channel", "frames": [{"type": 2, "members": {"errCode": 0}}]}])
+        with native_output():
+            self.assertEqual(service.run(bell_program()), {})
+
+
+class ArgumentTest(HostileServerTestCase):
+    def test_counts_and_indices_that_would_wrap_raise_value_error(self):
+        service = self.service()
+        with native_output(), self.assertRaisesRegex(ValueError, "shot must not be negative, got -1"):
+            service.run_simulator(bell_program(), -1)
+        with native_output(), self.assertRaisesRegex(ValueError, "qubit index 4294967296 does not fit in 32 bits"):
+            service.run_simulator(bell_program(), [0, 2 ** 32])
+        self.assertEqual(self.standin.requests("/task/run"), [])
+
+    def test_a_url_without_a_port_gives_the_designed_error(self):
+        with native_output():
+            service = QTavrinServiceBase("http://127.0.0.1", False, api_key=API_KEY)
+            with self.assertRaisesRegex(RuntimeError, "^Error: full_amplitude run error: 38$"):
+                service.run_simulator(bell_program(), 10)
+
+
+class SecretAndLogInTest(HostileServerTestCase):
+    def test_texts_that_echo_the_key_are_printed_masked(self):
+        echo = "key %s is not allowed" % API_KEY
+        service = self.service()
+        self.standin.script([{"path": RUN_PATH, "times": 1, "error_code": 12, "error_info": echo}])
+        self.script_run_task(states=["4"], errCode=7, errInfo=echo)
+        with native_output() as output:
+            self.assertEqual(service.run(bell_program()), {})
+            task_id = service.async_run(bell_program())
+            _, code, info = service.get_measure_result(task_id)
+        self.assertEqual(info, echo, "the caller's own value keeps the text")
+        printed = output["out"] + output["err"]
+        self.assertIn("Task failed, errCode: 12errInfo: key *** is not allowed", printed)
+        self.assertIn("Task failed!, errInfo: key *** is not allowed", printed)
+        self.assertNotIn(API_KEY, printed)
+
+    def test_a_failed_log_in_is_announced_and_token_calls_fail_at_once(self):
+        self.standin.script([{"path": LOGIN_PATH, "status": 500, "raw": True, "reply": "<html>oops</html>"}])
+        with native_output() as output:
+            service = QTavrinServiceBase(self.standin.base_url, False, api_key=API_KEY)
+            self.assertEqual(service.run(bell_program()), {})
+            self.assertEqual(service.async_run(bell_program()), "")
+        self.assertEqual(output["out"], "")
+        self.assertRegex(output["err"], r"^tavrin_service: log-in failed with errCode 36 UNDEFINED_ERROR: .+\n$")
+        self.assertEqual(self.standin.requests(RUN_PATH), [])
+
+    def test_a_certificate_that_no_authority_vouches_for_is_refused(self):
+        with StandIn(tls=True) as https:
+            with native_output() as output:
+                service = QTavrinServiceBase(https.base_url, False, api_key=API_KEY)
+                self.assertEqual(service.run(bell_program()), {})
+            self.assertIn("log-in failed with errCode 3", output["err"])
+            self.assertIn("certificate", output["err"])
+            self.assertEqual(https.requests(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
