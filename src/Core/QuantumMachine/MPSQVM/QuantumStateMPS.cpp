@@ -1,9 +1,6 @@
 // The state driver over the matrix-product-state engine, compiled once here.
-#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "Core/QuantumMachine/MPSQVM/QuantumStateMPS.h"
+
 #include "Core/QuantumMachine/QuantumState.ipp"
 
-namespace Zorvex3 {
-
-template class QuantumState<QStateMPS>;
-
-} // namespace Zorvex3
+template class Zorvex3::QuantumState<Zorvex3::QStateMPS>;

@@ -1,7 +1,7 @@
 // Expectation values on the matrix-product state: Pauli Z strings by transfer
 // matrices and ||M psi||^2, against states worked out by hand, the reference
 // state vector and the CPU engine.
-#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "Core/QuantumMachine/MPSQVM/QuantumStateMPS.h"
 
 #include <cmath>
 #include <random>
@@ -66,9 +66,13 @@ TEST(QStateMPSExpectation, PauliZOfKnownStates)
         size_t qubit;
         double z;
     } cases[] = {
-        {"|0>", {1, 0}, 0, 1.0},          {"X|0>", {0, 1}, 0, -1.0},         {"H|0>", {H, H}, 0, 0.0},
-        {"Bell, qubit 0", {H, 0, 0, H}, 0, 0.0}, {"Bell, qubit 1", {H, 0, 0, H}, 1, 0.0},
-        {"|10>, qubit 1", {0, 0, 1, 0}, 1, -1.0}, {"|10>, qubit 0", {0, 0, 1, 0}, 0, 1.0},
+        {"|0>", {1, 0}, 0, 1.0},
+        {"X|0>", {0, 1}, 0, -1.0},
+        {"H|0>", {H, H}, 0, 0.0},
+        {"Bell, qubit 0", {H, 0, 0, H}, 0, 0.0},
+        {"Bell, qubit 1", {H, 0, 0, H}, 1, 0.0},
+        {"|10>, qubit 1", {0, 0, 1, 0}, 1, -1.0},
+        {"|10>, qubit 0", {0, 0, 1, 0}, 0, 1.0},
     };
     for (const auto& c : cases) {
         const QStateMPS mps = state_of(c.state.size() == 2 ? 1 : 2, c.state);
@@ -104,8 +108,9 @@ TEST(QStateMPSExpectation, TransferPairsTheLastGivenPauliWithTheFirstListedSite)
     EXPECT_NEAR(std::abs(mps.expectation_value_pauli_internal({1, 0}, {X}, 0, 1, 1) - cd(1.0)), 0.0, 1e-14);
     EXPECT_THROW(mps.expectation_value_pauli_internal({0, 1}, {Z}, 0, 1, 0), std::invalid_argument);
     EXPECT_THROW(mps.expectation_value_pauli_internal({0, 0}, {Z, Z}, 0, 1, 0), std::invalid_argument);
-    EXPECT_EQ(thrown_text<std::invalid_argument>(
-                  [&] { mps.expectation_value_pauli_internal({0, 1}, {GateType::H, Z}, 0, 1, 0); }),
+    EXPECT_EQ(thrown_text<std::invalid_argument>([&] {
+                  mps.expectation_value_pauli_internal({0, 1}, {GateType::H, Z}, 0, 1, 0);
+              }),
               "illegal gate for contract_with_self");
 }
 
@@ -158,7 +163,9 @@ TEST(QStateMPSExpectation, WrongQubitCountsAndRepeatsAreReported)
     QStateMPS mps = state_of(3, tavrin_test::random_state(3, 2));
     GateMatrix two(16), one = {1, 0, 0, 1};
     tavrin_test::StderrCapture report;
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { mps.get_expectation_value({0, 1, 2}, two); }),
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] {
+                  mps.get_expectation_value({0, 1, 2}, two);
+              }),
               "expectation_value param error");
     EXPECT_EQ(thrown_text<std::runtime_error>([&] { mps.get_expectation_value({}, one); }),
               "expectation_value param error");

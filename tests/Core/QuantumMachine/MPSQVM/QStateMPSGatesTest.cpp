@@ -1,7 +1,7 @@
 // Gates on the matrix-product state: every kind as the state driver hands it
 // over, against the reference state of the gate's full matrix and against the
 // CPU engine; the execution paths and the moves they make; refusals.
-#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "Core/QuantumMachine/MPSQVM/QuantumStateMPS.h"
 
 #include <cmath>
 #include <functional>

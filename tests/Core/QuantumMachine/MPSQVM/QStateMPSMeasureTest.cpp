@@ -1,6 +1,6 @@
 // Measurement on the matrix-product state: collapses draw for draw against the
 // CPU engine, the cut a measurement leaves, and the sampler.
-#include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "Core/QuantumMachine/MPSQVM/QuantumStateMPS.h"
 
 #include <cmath>
 #include <map>

@@ -139,8 +139,8 @@ TEST(QStateMPSReadouts, DensityMatrixIndexFollowsTheListOrder)
     bell.init_state(2, {});
     apply_h(bell, 0);
     apply_cnot(bell, 0, 1);
-    EXPECT_TRUE(tavrin_test::matrices_near(bell.density_matrix({0}), tavrin_test::matrix_rows({0.5, 0, 0, 0.5}),
-                                           1e-15));
+    EXPECT_TRUE(
+        tavrin_test::matrices_near(bell.density_matrix({0}), tavrin_test::matrix_rows({0.5, 0, 0, 0.5}), 1e-15));
     Eigen::MatrixXcd corners = Eigen::MatrixXcd::Zero(4, 4);
     corners(0, 0) = corners(0, 3) = corners(3, 0) = corners(3, 3) = 0.5;
     EXPECT_TRUE(tavrin_test::matrices_near(bell.density_matrix({0, 1}), corners, 1e-15));
@@ -180,9 +180,9 @@ TEST(QStateMPSReadouts, NumbersNameBasisStatesByTheirLowBits)
         const char* text;
         size_t index;
     } cases[] = {
-        {"1", 1},     {"+1", 1},   {"0x1", 1},  {"01", 1},  {"0'1", 1}, {"10", 10}, {"0xA", 10}, {"012", 10},
-        {"17", 1},    {"0", 0},    {"", 0},     {"+", 0},   {"0x", 0},  {"-1", 15}, {"12a", 15}, {" 1", 15},
-        {"0x1F", 15}, {"019", 15}, {"1'0", 10},
+        {"1", 1},    {"+1", 1},  {"0x1", 1},   {"01", 1},   {"0'1", 1},  {"10", 10}, {"0xA", 10},
+        {"012", 10}, {"17", 1},  {"0", 0},     {"", 0},     {"+", 0},    {"0x", 0},  {"-1", 15},
+        {"12a", 15}, {" 1", 15}, {"0x1F", 15}, {"019", 15}, {"1'0", 10},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(std::abs(mps.pmeasure_dec_index(c.text) - state[c.index]), 0.0, 1e-12) << '"' << c.text << '"';
@@ -207,7 +207,9 @@ TEST(QStateMPSReadouts, BitStringsOfTheWrongLengthOrCharactersAreRefused)
             << bits;
     EXPECT_TRUE(mps.pmeasure_bin_subset({}).empty());
     // The lengths are checked first: a bad character before a wrong length still gives the size error.
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { mps.pmeasure_bin_subset({"0000", "2000", "00000"}); }),
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] {
+                  mps.pmeasure_bin_subset({"0000", "2000", "00000"});
+              }),
               "pmeasure_bin_index str size error");
     EXPECT_EQ(mps.pmeasure_bin_subset({"0000", "0001"}), (std::vector<cd>{1.0, 0.0}));
 }
