@@ -91,8 +91,8 @@ void QStateMPS::apply_single_gate_with_control(size_t qubit, std::vector<size_t>
     mps_detail::check_qubits(joined(controls, {qubit}), m_qubits_num);
     const Matrix m = adjoint_if(mps_detail::square_matrix(matrix, 1), is_dagger);
     const bool unitary = is_unitary(m);
+    const Matrix full = mps_detail::controlled_matrix(m, controls.size());
     controls.push_back(qubit);
-    const Matrix full = mps_detail::controlled_matrix(m, controls.size() - 1);
     if (controls.size() == 2)
         apply_pair(controls[0], controls[1], full, unitary);
     else
@@ -117,10 +117,11 @@ void QStateMPS::apply_double_gate_with_control(size_t qubit0, size_t qubit1, std
     mps_detail::check_qubits(joined(controls, {qubit0, qubit1}), m_qubits_num);
     const Matrix m = adjoint_if(mps_detail::square_matrix(matrix, 2), is_dagger);
     const bool unitary = is_unitary(m);
+    const Matrix full = mps_detail::controlled_matrix(m, controls.size());
     const bool high0 = first_target_high(type);
     controls.push_back(high0 ? qubit0 : qubit1);
     controls.push_back(high0 ? qubit1 : qubit0);
-    apply_block(controls, mps_detail::controlled_matrix(m, controls.size() - 2), unitary);
+    apply_block(controls, full, unitary);
 }
 
 void QStateMPS::apply_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool is_dagger)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,20 @@ TEST(QStateMPSGates, TwelveQubitRandomProgramMatchesTheCpuEngineTwiceInARow)
     std::mt19937 engine(20240701);
     const auto gates = tavrin_test::random_unitary_gates(engine, 60, 12);
     QProg program;
-    for (const auto& gate : gates)
+    std::set<GateType> kinds;
+    bool controlled = false, daggered = false, three_target_oracle = false;
+    for (const auto& gate : gates) {
         program << gate;
+        kinds.insert(gate.gate_type());
+        controlled = controlled || !gate.control_qubits().empty();
+        daggered = daggered || gate.is_dagger();
+        three_target_oracle = three_target_oracle || (gate.gate_type() == ORACLE && gate.target_qubits().size() == 3);
+    }
+    // The program holds what it is meant to: every unitary kind, controls, daggers and a three-target ORACLE.
+    for (const auto& table : {tavrin_test::ONE_TARGET_KINDS, tavrin_test::TWO_TARGET_KINDS})
+        for (const GateType kind : table)
+            EXPECT_TRUE(tavrin_test::is_projector(kind) || kinds.count(kind) == 1) << kind;
+    EXPECT_TRUE(controlled && daggered && three_target_oracle);
 
     MPSDriver mps(12, {});
     CPUDriver cpu(12, {});
@@ -384,6 +397,18 @@ TEST(QStateMPSGates, BadArgumentsAreRefusedBeforeAnythingChanges)
     QStateMPS empty;
     GateMatrix x = {0, 1, 1, 0};
     EXPECT_THROW(empty.apply_single_gate(0, x, false, X), std::invalid_argument);
+
+    // Too many controls for a matrix are refused before the caller's list gets the targets.
+    QStateMPS wide;
+    wide.init_state(19, {});
+    Sizes controls(16);
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i] = i;
+    const Sizes before = controls;
+    GateMatrix cnot(16);
+    EXPECT_THROW(wide.apply_single_gate_with_control(17, controls, x, false, X), std::invalid_argument);
+    EXPECT_THROW(wide.apply_double_gate_with_control(17, 18, controls, cnot, false, CNOT), std::invalid_argument);
+    EXPECT_EQ(controls, before);
 }
 
 } // namespace
