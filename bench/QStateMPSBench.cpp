@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -208,12 +209,17 @@ BENCHMARK_TEMPLATE(BM_Svd, Eigen::BDCSVD<Eigen::MatrixXcd>)
 constexpr size_t SAMPLED_QUBITS = 50;
 constexpr int SHOTS = 1000;
 
+std::vector<size_t> every_qubit(size_t n)
+{
+    std::vector<size_t> qubits(n);
+    std::iota(qubits.begin(), qubits.end(), size_t{0});
+    return qubits;
+}
+
 void BM_SampleShots(benchmark::State& state)
 {
     QStateMPS chain = ghz(SAMPLED_QUBITS);
-    std::vector<size_t> all(SAMPLED_QUBITS);
-    for (size_t q = 0; q < SAMPLED_QUBITS; ++q)
-        all[q] = q;
+    const std::vector<size_t> all = every_qubit(SAMPLED_QUBITS);
     const Eigen::MatrixXcd four = random_matrix(4, 4);
     std::vector<double> sample_times, floor_times;
     for (auto _ : state) {
@@ -236,9 +242,7 @@ BENCHMARK(BM_SampleShots)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_MeasureEveryQubit(benchmark::State& state)
 {
     const QStateMPS chain = ghz(SAMPLED_QUBITS);
-    std::vector<size_t> all(SAMPLED_QUBITS);
-    for (size_t q = 0; q < SAMPLED_QUBITS; ++q)
-        all[q] = q;
+    const std::vector<size_t> all = every_qubit(SAMPLED_QUBITS);
     const Eigen::MatrixXcd four = random_matrix(4, 5);
     std::vector<double> measure_times, floor_times;
     for (auto _ : state) {
