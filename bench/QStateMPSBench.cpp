@@ -24,22 +24,18 @@
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Core/QuantumMachine/MPSQVM/QStateMPS.h"
+#include "MemoryFloor.h"
 
 namespace {
 
 using Zorvex3::GateMatrix;
 using Zorvex3::QStateMPS;
 using Clock = std::chrono::steady_clock;
+using tavrin_bench::median;
 
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 GateMatrix flat(const Eigen::MatrixXcd& m)
