@@ -10,7 +10,6 @@
 //   shot makes (49 SVDs of 4 x 4) times 1000 on the calling thread, and 50
 //   collapsing measurements of that chain one after another.
 // "x_svd" / "x_floor" is the median time over the median of its reference.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
