@@ -20,6 +20,9 @@ class Transpiler {
 public:
     using PassList = std::vector<std::reference_wrapper<TranspilationPass>>;
 
+    /// The default pass list: unrolling, pre-optimisation, layout, routing,
+    /// post-optimisation, on the process-wide pass objects.
+    Transpiler();
     explicit Transpiler(const PassList& passes) : m_passes(passes) {}
 
     /// The core run: one parameter record from the arguments, then every pass

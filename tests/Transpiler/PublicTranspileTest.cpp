@@ -13,8 +13,6 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Transpiler/ChipTopology.h"
-#include "Transpiler/LayoutPass.h"
-#include "Transpiler/RoutingPass.h"
 #include "Transpiler/Transpiler.h"
 #include "support/ChipShapes.h"
 #include "support/MatrixAssert.h"
@@ -33,11 +31,10 @@ using Mapping = std::unordered_map<int, int>;
 /// Outcome probabilities agree to rounding of the rule chains and routing.
 constexpr double kProbabilityTolerance = 1e-9;
 
+/// On the default pass list, whose pass objects every default driver shares.
 class PublicTranspile : public tavrin_test::SeededRandom {
 protected:
-    LayoutPass layout{"default", 1};
-    RoutingPass routing{"default", 1};
-    Transpiler transpiler{{layout, routing}};
+    Transpiler transpiler;
 };
 
 QProg program_of(const std::vector<QGate>& gates)
@@ -162,18 +159,37 @@ TEST_F(PublicTranspile, TheChipFormWantsAnEntryPerQubitNumberAndRefusesControlFl
         "transpile: a branch or loop program cannot become chip instructions, which hold no conditions");
 }
 
-TEST_F(PublicTranspile, WithoutChipOrBasicGatesQubitsAndGatesStay)
+TEST_F(PublicTranspile, WithoutChipOrBasicGatesQubitsStayAndGatesAreOnOneOrTwoQubits)
 {
-    const std::vector<QGate> gates = {QGate(H, {1}, {}), QGate(CNOT, {1, 4}, {}), QGate(RZ, {4}, {0.3}),
-                                      QGate(CZ, {4, 2}, {})};
-    const QProg out = transpiler.transpile(program_of(gates), {}, {}, 1, {});
-    std::set<size_t> qubits;
-    for (const auto& gate : out.gate_operations(false))
-        for (const size_t q : gate.qubits())
-            qubits.insert(q);
-    EXPECT_EQ(qubits, (std::set<size_t>{1, 2, 4}));
-    EXPECT_TRUE(tavrin_test::matrices_near_up_to_phase(tavrin_test::unitary_of(out, 5),
-                                                       tavrin_test::unitary_of(gates, 5), 1e-12));
+    // As the virtual machine calls it: level 2, no chip, no gate set.
+    const std::vector<QGate> gates = {QGate(H, {1}, {}),     QGate(CNOT, {1, 4}, {}),      QGate(X, {2}, {1, 4}, {}),
+                                      QGate(RZ, {4}, {0.3}), QGate(SWAP, {2, 4}, {1}, {}), QGate(CZ, {4, 2}, {})};
+    for (const int level : {0, 1, 2}) {
+        const QProg out = transpiler.transpile(program_of(gates), {}, {}, level, {});
+        std::set<size_t> qubits;
+        for (const auto& gate : out.gate_operations(false)) {
+            EXPECT_LE(gate.qubits_num(), 2u) << level;
+            const auto on = gate.qubits();
+            qubits.insert(on.begin(), on.end());
+        }
+        EXPECT_EQ(qubits, (std::set<size_t>{1, 2, 4})) << level;
+        EXPECT_TRUE(tavrin_test::matrices_near_up_to_phase(tavrin_test::unitary_of(out, 5),
+                                                           tavrin_test::unitary_of(gates, 5), 1e-10))
+            << level;
+    }
+}
+
+TEST_F(PublicTranspile, LevelsOutsideZeroToTwoFailInTheOptimisationAndAnEmptyListStillTranslates)
+{
+    const QProg prog = program_of({QGate(H, {0}, {}), QGate(CNOT, {0, 1}, {})});
+    for (const int level : {-1, 3})
+        EXPECT_EQ(thrown_text([&] {
+                      transpiler.transpile(prog, {}, {}, level, {"CZ", "U3"});
+                  }),
+                  "optimization_level only supports 0,1,2")
+            << level;
+    Transpiler bare(Transpiler::PassList{});
+    EXPECT_TRUE(only_kinds(bare.transpile(prog, {}, {}, 0, {"CZ", "U3"}), {CZ, U3}));
 }
 
 /// A random program of one- and two-qubit gates that measures every qubit
@@ -223,9 +239,13 @@ TEST_F(PublicTranspile, RandomProgramsReachTheChipsGatesAndEdgesWithTheirDistrib
     std::mt19937 engine(5);
     for (const auto& chip : chips) {
         const size_t width = chip_qubits(chip.topology);
-        for (const int level : {0, 1}) {
+        for (const int level : {0, 1, 2}) {
             SCOPED_TRACE(std::string(chip.name) + " level " + std::to_string(level));
-            const QProg prog = random_program(engine, 5, 36);
+            QProg prog = random_program(engine, 5, 36);
+            // One gate for the unrolling, before the final measurements.
+            QProg with_toffoli;
+            with_toffoli << QGate(X, {3}, {0, 2}, {}) << prog;
+            prog = with_toffoli.flatten();
             const auto expected = tavrin_test::measured_distribution(prog, 5);
             const std::vector<QProg> outs = {
                 transpiler.transpile(prog, chip.topology, {}, level, {"CZ", "U3"}),
