@@ -1,7 +1,8 @@
 // The public transpile forms as their callers use them:
 //  - the CPU virtual machine's call, transpile(prog, {}, {}, 2, {}), on 12 to
-//    20 qubits at 10^3 to 10^5 one- and two-qubit gates with a Toffoli in
-//    every fifty (unrolling, level-2 optimisation, no chip, no translation);
+//    20 qubits at 10^3 to 10^5 one- and two-qubit gates with a doubly
+//    controlled X in every fifty (unrolling, level-2 optimisation, no chip,
+//    no translation);
 //  - the chip-description form on the 20-qubit Tokyo-style chip into
 //    {RPHI, CZ} at level 1 (layout, routing and the RPhi road).
 // Each benchmark times its floor in the same run, flattening the same
@@ -44,7 +45,7 @@ QProg random_program(size_t qubits, size_t gates, bool with_toffoli)
             break;
         default:
             if (with_toffoli && i % 50 == 4 && qubits > 2)
-                program << QGate(TOFFOLI, {a, b, (b + 1) % qubits == a ? (a + 1) % qubits : (b + 1) % qubits}, {});
+                program << QGate(X, {(b + 1) % qubits == a ? (a + 1) % qubits : (b + 1) % qubits}, {a, b}, {});
             else
                 program << QGate(CZ, {a, b}, {});
         }
