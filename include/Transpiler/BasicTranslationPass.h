@@ -33,6 +33,21 @@
 
 namespace Zorvex3 {
 
+/// The gate kinds of basic gate names (as in the gate-name table, "RPhi"
+/// included), in order, repeats kept; the first name not in the table throws
+/// "<name> not supported by the basic_gates".
+std::vector<GateType> basic_gate_types(const std::vector<std::string>& names);
+
+/// A gate list as merage_and_translation takes it: the gates through
+/// handle_control, their kinds, the highest qubit any of them uses (0 for
+/// none) and how many have a kind above CZ.
+struct TranslationInput {
+    std::vector<QGate> gates;
+    std::unordered_set<GateType> present;
+    size_t max_qubit = 0;
+    size_t heavy_count = 0;
+};
+
 class BasicTranslationPass : public TranspilationPass {
 public:
     /// Loads the standard equivalence rules.
@@ -45,6 +60,10 @@ public:
     /// without a controlled form, stay as they are. More than two qubits in
     /// all throw "BasicTranslationPass only supports one and two qubit gates.".
     void handle_control(QGate& gate) const;
+
+    /// The gates through handle_control, with what merage_and_translation
+    /// needs to know of them, gathered in one walk.
+    TranslationInput prepare_translation(std::vector<QGate> gates) const;
 
     /// Translates the DAG in place into the parameter's basic gate types; an
     /// empty list leaves the DAG alone. The new nodes have no edges: a later

@@ -20,19 +20,6 @@ namespace {
 
 using Layout = std::unordered_map<int, int>;
 
-std::vector<GateType> basic_gate_types(const std::vector<std::string>& names)
-{
-    std::vector<GateType> types;
-    types.reserve(names.size());
-    for (const auto& name : names) {
-        const auto found = gate_name_to_type.find(name);
-        if (found == gate_name_to_type.end())
-            throw std::runtime_error(name + " not supported by the basic_gates");
-        types.push_back(found->second);
-    }
-    return types;
-}
-
 bool is_branch_or_loop(const QProg& program)
 {
     return program.kind() == QProg::BRANCH_PROG || program.kind() == QProg::WHILE_PROG;
@@ -134,22 +121,15 @@ private:
     {
         if (m_basic.empty())
             return dag.to_qprog();
-        std::vector<QGate> gates = dag.gate_list();
-        std::unordered_set<GateType> present;
-        size_t heavy_count = 0, max_qubit = 0;
-        for (auto& gate : gates) {
-            m_translation->handle_control(gate);
-            present.insert(gate.gate_type());
-            heavy_count += gate.gate_type() > CZ ? 1 : 0;
-            for (const size_t qubit : gate.qubits())
-                max_qubit = std::max(max_qubit, qubit);
-        }
+        TranslationInput input = m_translation->prepare_translation(dag.gate_list());
         QProg result;
         if (m_compensation == nullptr)
-            m_translation->merage_and_translation(gates, result, present, max_qubit, heavy_count, m_level, m_basic);
+            m_translation->merage_and_translation(input.gates, result, input.present, input.max_qubit,
+                                                  input.heavy_count, m_level, m_basic);
         else
-            m_translation->merage_and_translation(gates, result, present, max_qubit, heavy_count, m_level, m_basic,
-                                                  *m_compensation, !m_compensation->empty());
+            m_translation->merage_and_translation(input.gates, result, input.present, input.max_qubit,
+                                                  input.heavy_count, m_level, m_basic, *m_compensation,
+                                                  !m_compensation->empty());
         return result;
     }
 

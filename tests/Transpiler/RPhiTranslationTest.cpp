@@ -28,26 +28,6 @@ constexpr size_t kQubits = 3;
 /// splits lose no more than rounding.
 constexpr double kProbabilityTolerance = 1e-9;
 
-struct Counts {
-    std::unordered_set<GateType> present;
-    size_t max_qubit = 0;
-    size_t heavy_count = 0;
-};
-
-/// The gates through handle_control with what the public forms gather.
-Counts prepare(const BasicTranslationPass& pass, std::vector<QGate>& gates)
-{
-    Counts counts;
-    for (auto& gate : gates) {
-        pass.handle_control(gate);
-        counts.present.insert(gate.gate_type());
-        counts.heavy_count += gate.gate_type() > CZ ? 1 : 0;
-        for (const size_t q : gate.qubits())
-            counts.max_qubit = std::max(counts.max_qubit, q);
-    }
-    return counts;
-}
-
 /// What the chip's own CZ does: a CZ that also turns its qubits by RZ(-angle),
 /// the angles the chip lists to be compensated.
 std::vector<QGate> as_run_on_chip(const std::vector<QGate>& gates, const CompensationAngles& compensation)
@@ -92,11 +72,11 @@ protected:
     QProg translate(std::vector<QGate> gates, int level, const std::vector<GateType>& basic,
                     const CompensationAngles& compensation = {}, bool chunked = false) const
     {
-        Counts counts = prepare(pass, gates);
+        TranslationInput input = pass.prepare_translation(std::move(gates));
         // A count above 2000 sends even a short list through the chunks.
-        const size_t heavy = chunked ? 2001 : counts.heavy_count;
+        const size_t heavy = chunked ? 2001 : input.heavy_count;
         QProg out;
-        pass.merage_and_translation(gates, out, counts.present, counts.max_qubit, heavy, level, basic, compensation,
+        pass.merage_and_translation(input.gates, out, input.present, input.max_qubit, heavy, level, basic, compensation,
                                     !compensation.empty());
         return out;
     }
@@ -167,12 +147,12 @@ TEST_F(RPhiTranslation, ACzOnAPairWithoutAnglesStopsTheTranslation)
 
 TEST_F(RPhiTranslation, JsonFormWritesTheChipInstructionsOfItsRPhiProgram)
 {
-    std::vector<QGate> gates = {QGate(X1, {0}, {}), QGate(CZ, {0, 1}, {}), QGate(Measure, {1}, {0.0})};
-    Counts counts = prepare(pass, gates);
+    TranslationInput input =
+        pass.prepare_translation({QGate(X1, {0}, {}), QGate(CZ, {0, 1}, {}), QGate(Measure, {1}, {0.0})});
     QProg out, rphi_out;
     const std::string json =
-        pass.merage_and_translation_to_json(gates, out, rphi_out, counts.present, counts.max_qubit, counts.heavy_count,
-                                            0, {RPHI, RZ}, {}, false, 30, 40, 5, 0, {});
+        pass.merage_and_translation_to_json(input.gates, out, rphi_out, input.present, input.max_qubit,
+                                            input.heavy_count, 0, {RPHI, RZ}, {}, false, 30, 40, 5, 0, {});
     EXPECT_TRUE(only_kinds(out, {U3, CZ}));
     EXPECT_TRUE(only_kinds(rphi_out, {RPHI, CZ}));
     EXPECT_EQ(out.measure_qubits(), std::vector<size_t>{1});
@@ -186,8 +166,8 @@ TEST_F(RPhiTranslation, JsonFormWritesTheChipInstructionsOfItsRPhiProgram)
     EXPECT_NE(json.find("{\"Measure\":[[2],70]}"), std::string::npos) << json;
 
     QProg unused, unused_rphi;
-    EXPECT_EQ(pass.merage_and_translation_to_json(gates, unused, unused_rphi, counts.present, counts.max_qubit,
-                                                  counts.heavy_count, 0, {}, {}, false, 30, 40, 5, 0, {}),
+    EXPECT_EQ(pass.merage_and_translation_to_json(input.gates, unused, unused_rphi, input.present, input.max_qubit,
+                                                  input.heavy_count, 0, {}, {}, false, 30, 40, 5, 0, {}),
               "");
     EXPECT_TRUE(unused.elements().empty());
 }
