@@ -166,6 +166,7 @@ public:
 private:
     friend class HalvetIRWriter;
     friend class HCircuitFusion;
+    template <typename Program> friend QGate& gate_node_ref(Program& prog, size_t i);
     using BitImage = std::function<size_t(size_t)>;
 
     struct Branch {
