@@ -3,6 +3,8 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +266,83 @@ TEST(HCircuitFusion, RefusesPositionsThatHoldNoGate)
               "Insert error : index out of range");
     EXPECT_EQ(tavrin_test::thrown_text<std::runtime_error>([&] { gate_node_ref(program, 1); }),
               "get gate node ref error.");
+}
+
+/// The least-cost split of the walk that tries every start of a segment
+/// ending at each gate: the segments of two or more gates, as first and last.
+std::vector<std::pair<size_t, size_t>> reference_segments(const std::vector<QGate>& gates)
+{
+    const auto width_cost = [](size_t width) { return width <= 2 ? 1.0 : width == 3 ? 1.1 : width == 4 ? 3.0 : 5.832; };
+    const size_t n = gates.size();
+    std::vector<double> cost(n);
+    std::vector<size_t> start(n);
+    for (size_t i = 0; i < n; ++i) {
+        cost[i] = (i == 0 ? 0.0 : cost[i - 1]) + 1.8;
+        start[i] = i;
+        std::set<size_t> qubits;
+        for (size_t e = i + 1; e-- > 0;) {
+            if (gates[e].gate_type() == BARRIER)
+                break;
+            const auto gate_qubits = gates[e].qubits();
+            qubits.insert(gate_qubits.begin(), gate_qubits.end());
+            if (qubits.size() > 5)
+                break;
+            const double candidate = width_cost(qubits.size()) + (e == 0 ? 0.0 : cost[e - 1]);
+            if (e < i && cost[i] >= candidate) {
+                cost[i] = candidate;
+                start[i] = e;
+            }
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> segments;
+    for (size_t i = n; i-- > 0; i = start[i])
+        if (start[i] != i)
+            segments.emplace_back(start[i], i);
+    return segments;
+}
+
+TEST(HCircuitFusion, AggregationMatchesTheWalkOverEveryStart)
+{
+    std::mt19937 engine(11);
+    std::uniform_int_distribution<size_t> qubit(0, 7);
+    std::uniform_int_distribution<int> shape(0, 9);
+    for (int trial = 0; trial < 40; ++trial) {
+        std::vector<QGate> gates;
+        while (gates.size() < 60) {
+            const int s = shape(engine);
+            const size_t a = qubit(engine), b = (a + 1 + qubit(engine) % 7) % 8,
+                         c = (b + 1) % 8 == a ? (a + 1) % 8 : (b + 1) % 8;
+            gates.push_back(s < 5    ? make_gate(H, {a})
+                            : s < 8  ? make_gate(CZ, {a, b})
+                            : s == 8 ? make_gate(TOFFOLI, {a, b, c})
+                                     : make_gate(BARRIER, {a}));
+        }
+        std::vector<QGate> fused = gates;
+        std::vector<size_t> table(8);
+        const bool any = HCircuitFusion().aggreate(fused, table);
+
+        std::vector<QGate> expected = gates;
+        const auto segments = reference_segments(gates);
+        for (const auto& [first, last] : segments) {
+            std::set<size_t> qubits;
+            for (size_t g = first; g <= last; ++g) {
+                const auto gate_qubits = gates[g].qubits();
+                qubits.insert(gate_qubits.begin(), gate_qubits.end());
+                expected[g].set_gate_type(GATE_NOP);
+            }
+            expected[last] = make_gate(qubits.size() == 1 ? U4 : ORACLE, {qubits.begin(), qubits.end()},
+                                       std::vector<double>(qubits.size() == 1 ? 4 : 0));
+        }
+        EXPECT_EQ(any, !segments.empty()) << "trial " << trial;
+        const auto kept = [](const std::vector<QGate>& list) {
+            Descriptions texts;
+            for (const auto& gate : list)
+                if (gate.gate_type() != GATE_NOP)
+                    texts.push_back(tavrin_test::describe(gate));
+            return texts;
+        };
+        EXPECT_EQ(kept(fused), kept(expected)) << "trial " << trial;
+    }
 }
 
 class HCircuitFusionRandom : public tavrin_test::SeededRandom {};
