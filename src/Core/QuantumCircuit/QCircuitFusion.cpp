@@ -27,18 +27,42 @@ constexpr size_t widest_segment = 5;
 // kept as a matrix; rounding over long runs stays far below it.
 constexpr double unitary_tolerance = 1e-10;
 
-bool is_distinct(std::vector<size_t> qubits)
+/// No qubit twice; gate qubit lists are short enough to compare pairwise.
+bool is_distinct(const std::vector<size_t>& qubits)
 {
-    std::sort(qubits.begin(), qubits.end());
-    return std::adjacent_find(qubits.begin(), qubits.end()) == qubits.end();
+    for (size_t a = 0; a < qubits.size(); ++a)
+        for (size_t b = a + 1; b < qubits.size(); ++b)
+            if (qubits[a] == qubits[b])
+                return false;
+    return true;
 }
 
 /// A gate that a group or segment may take in: its kind has a matrix and it
-/// acts on one or more distinct qubits. Every other gate stays where it is
-/// and fences the gates on either side of it from each other.
+/// acts on one or more distinct qubits (`qubits`, its qubits()). Every other
+/// gate stays where it is and fences the gates on either side of it from
+/// each other.
+bool has_fusable_matrix(const QGate& gate, const std::vector<size_t>& qubits)
+{
+    return has_gate_matrix(gate.gate_type()) && !qubits.empty() && is_distinct(qubits);
+}
+
 bool has_fusable_matrix(const QGate& gate)
 {
-    return has_gate_matrix(gate.gate_type()) && gate.qubits_num() > 0 && is_distinct(gate.qubits());
+    return has_fusable_matrix(gate, gate.qubits());
+}
+
+/// Removes the gate's qubits from set; false when every one of them was in it.
+bool remove_from_set(std::vector<size_t>& set, const std::vector<size_t>& gate_qubits)
+{
+    const auto in_set = [&set](size_t qubit) { return std::find(set.begin(), set.end(), qubit) != set.end(); };
+    if (std::all_of(gate_qubits.begin(), gate_qubits.end(), in_set))
+        return false;
+    set.erase(std::remove_if(set.begin(), set.end(),
+                             [&gate_qubits](size_t qubit) {
+                                 return std::find(gate_qubits.begin(), gate_qubits.end(), qubit) != gate_qubits.end();
+                             }),
+              set.end());
+    return true;
 }
 
 const QGate* gate_of(const ProgElement& element)
@@ -331,15 +355,19 @@ namespace {
 
 enum class ScanStep { join, step_over, stop };
 
-/// What a group scan does at an element, given the group's qubit set.
-ScanStep scan_step(const HCircuitFusion& fusion, std::vector<size_t>& set, const ProgElement& element)
+/// What a group scan does at an element, given the group's qubit set: as
+/// exclude_escaped_qubits, with the gate's qubits read once.
+ScanStep scan_step(std::vector<size_t>& set, const ProgElement& element)
 {
     if (is_fused_away(element))
         return ScanStep::step_over;
     const QGate* gate = gate_of(element);
-    if (gate == nullptr || !has_fusable_matrix(*gate) || !gate->control_qubits().empty())
+    if (gate == nullptr || !gate->control_qubits().empty())
         return ScanStep::stop;
-    if (!fusion.exclude_escaped_qubits(set, *gate))
+    const std::vector<size_t> qubits = gate->qubits();
+    if (!has_fusable_matrix(*gate, qubits))
+        return ScanStep::stop;
+    if (!remove_from_set(set, qubits))
         return ScanStep::join;
     return set.empty() ? ScanStep::stop : ScanStep::step_over;
 }
@@ -363,7 +391,7 @@ template <typename Program> void HCircuitFusion::fusion_gate(Program& prog, size
         std::vector<int> later;
         std::vector<size_t> set = anchor_qubits;
         for (int c = i + 1; c < count; ++c) {
-            const ScanStep step = scan_step(*this, set, elements[c]);
+            const ScanStep step = scan_step(set, elements[c]);
             if (step == ScanStep::stop)
                 break;
             if (step == ScanStep::join)
@@ -375,7 +403,7 @@ template <typename Program> void HCircuitFusion::fusion_gate(Program& prog, size
         group.push_back(i);
         set = anchor_qubits;
         for (int f = i - 1; f >= 0; --f) {
-            const ScanStep step = scan_step(*this, set, elements[f]);
+            const ScanStep step = scan_step(set, elements[f]);
             if (step == ScanStep::stop)
                 break;
             if (step == ScanStep::join)
@@ -437,16 +465,7 @@ bool HCircuitFusion::exclude_escaped_qubits(std::vector<size_t>& set, const QGat
 {
     if (!gate.control_qubits().empty())
         return true;
-    const std::vector<size_t> gate_qubits = gate.qubits();
-    const auto in_set = [&set](size_t qubit) { return std::find(set.begin(), set.end(), qubit) != set.end(); };
-    if (std::all_of(gate_qubits.begin(), gate_qubits.end(), in_set))
-        return false;
-    set.erase(std::remove_if(set.begin(), set.end(),
-                             [&gate_qubits](size_t qubit) {
-                                 return std::find(gate_qubits.begin(), gate_qubits.end(), qubit) != gate_qubits.end();
-                             }),
-              set.end());
-    return true;
+    return remove_from_set(set, gate.qubits());
 }
 
 // ---------------------------------------------------------------- fused gates
