@@ -115,7 +115,7 @@ private:
 
 /// The gate held by element i of the program. An element that is not a gate
 /// writes the error report line and throws std::runtime_error
-/// "get gate node ref error."; i is not compared with the element count.
+/// "get gate node ref error."; an i past the end throws std::out_of_range.
 template <typename Program> QGate& gate_node_ref(Program& prog, size_t i);
 
 } // namespace Zorvex3

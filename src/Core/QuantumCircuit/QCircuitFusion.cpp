@@ -450,7 +450,7 @@ QGate HCircuitFusion::generate_fusion_gate(Program& prog, std::vector<int>& grou
 
 template <typename Program> QGate& gate_node_ref(Program& prog, size_t i)
 {
-    auto* gate = std::get_if<QGate>(&prog.m_operations[i]);
+    auto* gate = std::get_if<QGate>(&prog.m_operations.at(i));
     if (gate == nullptr)
         ZORVEX_THROW(std::runtime_error, "get gate node ref error.");
     return *gate;
