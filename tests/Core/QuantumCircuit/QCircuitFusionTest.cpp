@@ -266,6 +266,7 @@ TEST(HCircuitFusion, RefusesPositionsThatHoldNoGate)
               "Insert error : index out of range");
     EXPECT_EQ(tavrin_test::thrown_text<std::runtime_error>([&] { gate_node_ref(program, 1); }),
               "get gate node ref error.");
+    EXPECT_THROW(gate_node_ref(program, 2), std::out_of_range);
 }
 
 /// The least-cost split of the walk that tries every start of a segment
