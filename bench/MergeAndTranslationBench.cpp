@@ -57,29 +57,6 @@ std::vector<QGate> random_gates(size_t count, bool heavy)
     return gates;
 }
 
-/// What the public forms hand over: the gates after handle_control, their
-/// kinds, the highest qubit and how many lie above CZ.
-struct PreparedList {
-    std::vector<QGate> gates;
-    std::unordered_set<GateType> present;
-    size_t max_qubit = 0;
-    size_t heavy_count = 0;
-};
-
-PreparedList prepare(const BasicTranslationPass& pass, std::vector<QGate> gates)
-{
-    PreparedList list;
-    for (auto& gate : gates) {
-        pass.handle_control(gate);
-        list.present.insert(gate.gate_type());
-        list.heavy_count += gate.gate_type() > CZ ? 1 : 0;
-        for (const size_t q : gate.qubits())
-            list.max_qubit = std::max(list.max_qubit, q);
-    }
-    list.gates = std::move(gates);
-    return list;
-}
-
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -102,7 +79,7 @@ void BM_MergeAndTranslation(benchmark::State& state)
 {
     const BasicTranslationPass pass("default", 1);
     const auto count = static_cast<size_t>(state.range(0));
-    PreparedList list = prepare(pass, random_gates(count, state.range(1) != 0));
+    TranslationInput list = pass.prepare_translation(random_gates(count, state.range(1) != 0));
     const double floor = copy_floor_seconds(list.gates);
     const int level = 1;
 

@@ -14,8 +14,10 @@
 // BARRIER, Measure, ECHO and IDLE pass through untranslated. The pass keeps no
 // run state: one object may serve any number of runs, also at once.
 #include <cstddef>
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -25,10 +27,26 @@
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Transpiler/DAGQCircuit.h"
 #include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/RPhiForm.h"
 #include "Transpiler/TranspilationParameter.h"
 #include "Transpiler/TranspilationPass.h"
 
 namespace Zorvex3 {
+
+/// The gate kinds of basic gate names (as in the gate-name table, "RPhi"
+/// included), in order, repeats kept; the first name not in the table throws
+/// "<name> not supported by the basic_gates".
+std::vector<GateType> basic_gate_types(const std::vector<std::string>& names);
+
+/// A gate list as merage_and_translation takes it: the gates through
+/// handle_control, their kinds, the highest qubit any of them uses (0 for
+/// none) and how many have a kind above CZ.
+struct TranslationInput {
+    std::vector<QGate> gates;
+    std::unordered_set<GateType> present;
+    size_t max_qubit = 0;
+    size_t heavy_count = 0;
+};
 
 class BasicTranslationPass : public TranspilationPass {
 public:
@@ -42,6 +60,10 @@ public:
     /// without a controlled form, stay as they are. More than two qubits in
     /// all throw "BasicTranslationPass only supports one and two qubit gates.".
     void handle_control(QGate& gate) const;
+
+    /// The gates through handle_control, with what merage_and_translation
+    /// needs to know of them, gathered in one walk.
+    TranslationInput prepare_translation(std::vector<QGate> gates) const;
 
     /// Translates the DAG in place into the parameter's basic gate types; an
     /// empty list leaves the DAG alone. The new nodes have no edges: a later
@@ -72,6 +94,32 @@ public:
     void merage_and_translation(std::vector<QGate>& gates, QProg& out, std::unordered_set<GateType>& present,
                                 size_t max_qubit, size_t heavy_count, const int& level,
                                 const std::vector<GateType>& basic) const;
+
+    /// The compensation form, for chips that take RPhi and CZ. A `basic`
+    /// holding both takes the RPhi road: the gates are translated towards
+    /// {CZ, U4}, every U4 is split into RZ, X1 and X, and those become RPhi
+    /// gates with the Z rotations tracked as phases (decompose_to_RPhi), each
+    /// CZ taking its pair's compensation angles off them while
+    /// `has_compensation` holds. Any other `basic` takes the plain road. An
+    /// empty `basic` writes nothing. Runs in at most four chunks; the phases
+    /// are only ever touched by the calling thread, in gate order.
+    void merage_and_translation(std::vector<QGate>& gates, QProg& out, std::unordered_set<GateType>& present,
+                                size_t max_qubit, size_t heavy_count, int level, const std::vector<GateType>& basic,
+                                const CompensationAngles& compensation, const bool& has_compensation) const;
+
+    /// The same road with U3 in place of U4, taken when `basic` holds RPHI
+    /// and RZ. `out` receives the gates at the {CZ, U3} level, `rphi_out`
+    /// their RPhi form; measurements, BARRIER, ECHO and IDLE go to both (off
+    /// the road `out` gets the plain translation and `rphi_out` only those).
+    /// Returns the chip instruction JSON of `rphi_out` for a chip with these
+    /// times and CZ groups (strict layering when there are groups), or "" for
+    /// an empty `basic`. `unused_time` is accepted for callers and not read.
+    std::string merage_and_translation_to_json(std::vector<QGate>& gates, QProg& out, QProg& rphi_out,
+                                               std::unordered_set<GateType>& present, size_t max_qubit,
+                                               size_t heavy_count, int level, const std::vector<GateType>& basic,
+                                               const CompensationAngles& compensation, const bool& has_compensation,
+                                               int rphi_time, int cz_time, int echo_time, int unused_time,
+                                               const std::map<std::pair<size_t, size_t>, int>& cz_pair_group) const;
 
     const EquivalenceLibrary& library() const { return m_library; }
 

@@ -88,6 +88,33 @@ BasicTranslationPass::BasicTranslationPass(const std::string& name, int pass_lev
     m_library = EquivalenceLibrary::get_std_library();
 }
 
+std::vector<GateType> basic_gate_types(const std::vector<std::string>& names)
+{
+    std::vector<GateType> types;
+    types.reserve(names.size());
+    for (const auto& name : names) {
+        const auto found = gate_name_to_type.find(name);
+        if (found == gate_name_to_type.end())
+            throw std::runtime_error(name + " not supported by the basic_gates");
+        types.push_back(found->second);
+    }
+    return types;
+}
+
+TranslationInput BasicTranslationPass::prepare_translation(std::vector<QGate> gates) const
+{
+    TranslationInput input;
+    for (auto& gate : gates) {
+        handle_control(gate);
+        input.present.insert(gate.gate_type());
+        input.heavy_count += gate.gate_type() > CZ ? 1 : 0;
+        for (const size_t qubit : gate.qubits())
+            input.max_qubit = std::max(input.max_qubit, qubit);
+    }
+    input.gates = std::move(gates);
+    return input;
+}
+
 void BasicTranslationPass::handle_control(QGate& gate) const
 {
     const auto controls = gate.control_qubits();

@@ -16,19 +16,6 @@
 namespace Zorvex3 {
 namespace {
 
-std::vector<GateType> basic_gate_types(const std::vector<std::string>& names)
-{
-    std::vector<GateType> types;
-    types.reserve(names.size());
-    for (const auto& name : names) {
-        const auto found = gate_name_to_type.find(name);
-        if (found == gate_name_to_type.end())
-            throw std::runtime_error(name + " not supported by the basic_gates");
-        types.push_back(found->second);
-    }
-    return types;
-}
-
 /// A run without a chip: empty topology, routing "decay", everything else "default".
 TranspilationParameter chipless_parameter(int level, const std::vector<GateType>& basic)
 {
@@ -53,19 +40,10 @@ size_t matrix_qubit_count(const Eigen::MatrixXcd& matrix)
 QProg translated_with_merge(DAGQCircuit& dag, const BasicTranslationPass& translation,
                             const std::vector<GateType>& basic)
 {
-    std::vector<QGate> gates = dag.gate_list();
-    std::unordered_set<GateType> present;
-    size_t max_qubit = 0;
-    size_t heavy_count = 0;
-    for (auto& gate : gates) {
-        translation.handle_control(gate);
-        present.insert(gate.gate_type());
-        heavy_count += gate.gate_type() > CZ ? 1 : 0;
-        for (const size_t q : gate.qubits())
-            max_qubit = std::max(max_qubit, q);
-    }
+    TranslationInput input = translation.prepare_translation(dag.gate_list());
     QProg result;
-    translation.merage_and_translation(gates, result, present, max_qubit, heavy_count, 2, basic);
+    translation.merage_and_translation(input.gates, result, input.present, input.max_qubit, input.heavy_count, 2,
+                                       basic);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The program road of the translation pass: translation into the basic gates
 // with one-qubit runs merged into U4 gates.
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <variant>
 
@@ -8,6 +9,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "OneQubitRunMerge.h"
 #include "TranslationChunks.h"
+#include "TranslationRoads.h"
 #include "Transpiler/BasicTranslationPass.h"
 #include "Transpiler/MeasureGate.h"
 #include "Transpiler/TranslationRules.h"
@@ -24,17 +26,21 @@ constexpr size_t max_chunks = 20;
 constexpr size_t gates_per_source = 10;
 
 /// The plain road's sink: chain outputs as they are, flushed products as the
-/// U4 chain's output; where the gates go is left to put().
+/// chain output of the run's gate (U4, or U3 on the JSON road); where the
+/// gates go is left to put().
 class PlainSink : public TranslationSink {
 public:
-    explicit PlainSink(const RuleChains& chains) : m_chains(chains) {}
+    PlainSink(const RuleChains& chains, OneQubitGateMaker make_run_gate)
+        : m_chains(chains), m_make_run_gate(make_run_gate)
+    {
+    }
 
     void pass_through(const QGate& gate) override { put(QGate(gate)); }
     void one_qubit(const QGate& gate) override { put_all(apply_rule_chain(m_chains, gate)); }
     void unmerged(std::vector<QGate>&& gates) override { put_all(std::move(gates)); }
     void flushed(size_t qubit, const Eigen::Matrix2cd& product) override
     {
-        put_all(apply_rule_chain(m_chains, matrix_to_u4(qubit, product)));
+        put_all(apply_rule_chain(m_chains, m_make_run_gate(qubit, product)));
     }
     void merged(QGate&& gate) override { put(std::move(gate)); }
 
@@ -49,12 +55,16 @@ private:
     }
 
     const RuleChains& m_chains;
+    OneQubitGateMaker m_make_run_gate;
 };
 
 /// Straight into the output program; a Measure gate becomes a measurement.
 class ProgramSink : public PlainSink {
 public:
-    ProgramSink(const RuleChains& chains, QProg& out) : PlainSink(chains), m_out(out) {}
+    ProgramSink(const RuleChains& chains, OneQubitGateMaker make_run_gate, QProg& out)
+        : PlainSink(chains, make_run_gate), m_out(out)
+    {
+    }
 
 protected:
     void put(QGate&& gate) override { append_operation(m_out, std::move(gate)); }
@@ -66,7 +76,10 @@ private:
 /// Into a chunk's own list; measurements stay gates until the join.
 class ListSink : public PlainSink {
 public:
-    ListSink(const RuleChains& chains, std::vector<QGate>& list) : PlainSink(chains), m_list(list) {}
+    ListSink(const RuleChains& chains, OneQubitGateMaker make_run_gate, std::vector<QGate>& list)
+        : PlainSink(chains, make_run_gate), m_list(list)
+    {
+    }
 
 protected:
     void put(QGate&& gate) override { m_list.push_back(std::move(gate)); }
@@ -74,12 +87,6 @@ protected:
 private:
     std::vector<QGate>& m_list;
 };
-
-std::vector<GateType> with_pass_through_kinds(std::vector<GateType> basic)
-{
-    basic.insert(basic.end(), {Measure, BARRIER, ECHO, IDLE});
-    return basic;
-}
 
 void append_unchanged(const std::vector<QGate>& gates, QProg& out)
 {
@@ -112,6 +119,50 @@ size_t highest_qubit(const std::vector<ProgElement>& elements)
 
 } // namespace
 
+bool runs_in_chunks(size_t heavy_count, size_t n)
+{
+    return heavy_count > heavy_limit || n > gate_limit;
+}
+
+std::vector<GateType> with_pass_through_kinds(std::vector<GateType> basic)
+{
+    basic.insert(basic.end(), {Measure, BARRIER, ECHO, IDLE});
+    return basic;
+}
+
+std::vector<std::vector<QGate>> walk_in_chunks(const OneQubitRunMerge& walk, const std::vector<QGate>& gates,
+                                               size_t max_qubit, size_t k, const ChunkSinkMaker& make_sink)
+{
+    const size_t n = gates.size();
+    const QGate* data = gates.data();
+    return run_chunks(k, [&](size_t i) {
+        const auto [begin, end] = chunk_range(n, k, i);
+        MergeState state(max_qubit);
+        state.result.reserve(gates_per_source * (end - begin));
+        const auto sink = make_sink(state.result);
+        walk.walk(data + begin, data + end, state, *sink);
+        return std::move(state.result);
+    });
+}
+
+void translate_plain(const std::vector<QGate>& gates, QProg& out, const RuleChains& chains, bool merge,
+                     size_t max_qubit, size_t heavy_count, size_t max_chunks, OneQubitGateMaker make_run_gate)
+{
+    const OneQubitRunMerge walk(chains, merge);
+    const size_t n = gates.size();
+    if (!runs_in_chunks(heavy_count, n)) {
+        MergeState state(max_qubit);
+        ProgramSink sink(chains, make_run_gate, out);
+        walk.walk(gates.data(), gates.data() + n, state, sink);
+        return;
+    }
+    const size_t k = std::max<size_t>(1, std::min(n, max_chunks));
+    auto lists = walk_in_chunks(walk, gates, max_qubit, k, [&](std::vector<QGate>& list) {
+        return std::make_unique<ListSink>(chains, make_run_gate, list);
+    });
+    join_chunks(lists, out);
+}
+
 QGate matrix_to_u4(size_t qubit, const Eigen::Matrix2cd& matrix)
 {
     return u4_gate(qubit, matrix);
@@ -135,26 +186,7 @@ void BasicTranslationPass::merage_and_translation(std::vector<QGate>& gates, QPr
     if (merge)
         present.insert(U4);
     const RuleChains chains = m_library.basic_search(present, with_pass_through_kinds(basic));
-    const OneQubitRunMerge walk(chains, merge);
-    const size_t n = gates.size();
-    const QGate* data = gates.data();
-
-    if (heavy_count <= heavy_limit && n <= gate_limit) {
-        MergeState state(max_qubit);
-        ProgramSink sink(chains, out);
-        walk.walk(data, data + n, state, sink);
-        return;
-    }
-    const size_t k = std::max<size_t>(1, std::min(n, max_chunks));
-    auto lists = run_chunks(k, [&](size_t i) {
-        const auto [begin, end] = chunk_range(n, k, i);
-        MergeState state(max_qubit);
-        state.result.reserve(gates_per_source * (end - begin));
-        ListSink sink(chains, state.result);
-        walk.walk(data + begin, data + end, state, sink);
-        return std::move(state.result);
-    });
-    join_chunks(lists, out);
+    translate_plain(gates, out, chains, merge, max_qubit, heavy_count, max_chunks, matrix_to_u4);
 }
 
 void BasicTranslationPass::optimization_q1_gate(QProg& prog, const std::vector<GateType>& basic) const
@@ -166,7 +198,7 @@ void BasicTranslationPass::optimization_q1_gate(QProg& prog, const std::vector<G
 
     QProg rebuilt;
     MergeState state(highest_qubit(elements));
-    ProgramSink sink(chains, rebuilt);
+    ProgramSink sink(chains, matrix_to_u4, rebuilt);
     for (const auto& element : elements) {
         const auto* gate = std::get_if<QGate>(&element);
         if (gate != nullptr && gate->qubits_num() == 1 && is_unitary_kind(gate->gate_type())) {

@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "Transpiler/DefaultTranspilationPasses.h"
+
 namespace Zorvex3 {
+
+Transpiler::Transpiler() : m_passes(DefaultTranspilationPasses().get_transpilation_passes()) {}
 
 void Transpiler::transpile(DAGQCircuit& dag, std::vector<std::vector<int>> topology, std::string init_method,
                            std::string layout_method, std::string routing_method, std::string translation_method,

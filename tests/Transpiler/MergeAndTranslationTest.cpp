@@ -36,17 +36,9 @@ protected:
     /// handle_control, with their kinds, highest qubit and count above CZ.
     QProg translate(std::vector<QGate> gates, int level, const std::vector<GateType>& basic) const
     {
-        std::unordered_set<GateType> present;
-        size_t max_qubit = 0, heavy_count = 0;
-        for (auto& gate : gates) {
-            pass.handle_control(gate);
-            present.insert(gate.gate_type());
-            heavy_count += gate.gate_type() > CZ ? 1 : 0;
-            for (const size_t q : gate.qubits())
-                max_qubit = std::max(max_qubit, q);
-        }
+        TranslationInput input = pass.prepare_translation(std::move(gates));
         QProg out;
-        pass.merage_and_translation(gates, out, present, max_qubit, heavy_count, level, basic);
+        pass.merage_and_translation(input.gates, out, input.present, input.max_qubit, input.heavy_count, level, basic);
         return out;
     }
 

@@ -3,6 +3,7 @@
 #include "Transpiler/LayoutPass.h"
 #include "Transpiler/Transpiler.h"
 #include "Utils/RandomEngine.h"
+#include "support/ChipShapes.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 #include "support/MatrixAssert.h"
@@ -23,23 +24,13 @@ using tavrin_test::cnot;
 using tavrin_test::describe;
 using tavrin_test::make_gate;
 using tavrin_test::parameter_for;
+using tavrin_test::tokyo_chip;
 using tavrin_test::unbuilt_dag;
 using Topology = std::vector<std::vector<int>>;
 using Mapping = std::unordered_map<int, int>;
 using Texts = std::vector<std::string>;
 
 const std::vector<std::string> heuristics{"default", "lookahead", "decay"};
-
-/// The 20-qubit chip of four rows of five, qubit 5r + c, with both diagonals
-/// of the squares whose top-left corner (r, c) has r + c odd: 43 couplers.
-Topology tokyo_chip()
-{
-    return {{0, 1},   {1, 2},   {2, 3},   {3, 4},   {5, 6},   {6, 7},   {7, 8},   {8, 9},  {10, 11},
-            {11, 12}, {12, 13}, {13, 14}, {15, 16}, {16, 17}, {17, 18}, {18, 19}, {0, 5},  {1, 6},
-            {2, 7},   {3, 8},   {4, 9},   {5, 10},  {6, 11},  {7, 12},  {8, 13},  {9, 14}, {10, 15},
-            {11, 16}, {12, 17}, {13, 18}, {14, 19}, {1, 7},   {2, 6},   {3, 9},   {4, 8},  {5, 11},
-            {6, 10},  {7, 13},  {8, 12},  {11, 17}, {12, 16}, {13, 19}, {14, 18}};
-}
 
 DAGQCircuit routed(const std::vector<QGate>& gates, const Topology& topology, const std::string& heuristic,
                    const Mapping& mapping = {})

@@ -63,7 +63,7 @@ TEST(Transpiler, PassesRunInListOrderOnOneDag)
 
 TEST(Transpiler, EmptyPassListLeavesTheDagAsItWas)
 {
-    Transpiler transpiler({});
+    Transpiler transpiler(Transpiler::PassList{});
     DAGQCircuit dag;
     dag.append(make_gate(H, {0}));
     dag.append(make_gate(CNOT, {0, 1}));

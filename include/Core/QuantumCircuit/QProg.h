@@ -31,6 +31,7 @@
 namespace Zorvex3 {
 
 class QProg;
+struct ChipBackend;
 
 /// Alternatives in this order: 0 gate, 1 circuit, 2 Kraus node, 3 measurement, 4 program.
 using ProgElement = std::variant<QGate, QCircuit, Karus, QMeasure, QProg>;
@@ -164,6 +165,16 @@ public:
     std::string ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const;
     /// "QINIT", "CREG" and the program's lines, parameters with `precision` decimals.
     std::string halvetir(unsigned precision) const;
+
+    // ---- chip instruction JSON (written with basis translation) ----
+    /// A program of RPhi, CZ, ECHO, IDLE and BARRIER gates and measurements
+    /// as the chip's instruction JSON: the gates packed into layers as early
+    /// as their qubits allow (strict: no layer mixes RPhi and CZ, nor CZ
+    /// pairs of different groups), each layer as long as its slowest gate,
+    /// then one "Measure" object with the measured qubits and the total time.
+    /// Qubits are written plus `offset`. Stores the total time into the
+    /// program; on any refusal nothing is stored.
+    std::string to_instruction(const ChipBackend& backend, int offset, bool strict);
 
 private:
     friend class HalvetIRWriter;

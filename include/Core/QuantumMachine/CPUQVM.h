@@ -32,7 +32,9 @@ template <typename T> class CPUQVM : public QuantumState<QStateCPU<T>> {
 public:
     using Amplitudes = std::vector<std::complex<T>>;
 
-    /// Programs on more qubits than this are collected into blocks before a one-pass run.
+    /// Noiseless programs on this many qubits or more are transpiled before
+    /// they run (unrolled and optimised, qubit numbers kept), and collected
+    /// into blocks when they run in one pass.
     static constexpr size_t block_run_min_qubits = 11;
     /// Circuits given to evolve are collected into blocks when they list more
     /// qubits than the first and hold more gates than the second.

@@ -7,18 +7,33 @@
 #include <string>
 
 #include "Core/Noise/NoiseCircuit.h"
+#include "Transpiler/Transpiler.h"
 
 namespace Zorvex3 {
 
 namespace {
 
-// Until the transpiler's public program form exists, a program is only
-// flattened before block collection: collection then sees the program's own
-// gates, and takes the program only when each of them acts on one or two
-// qubits (see fits_blocks).
+/// Gates on more qubits than this stay as they are: the program is then not
+/// transpiled and runs gate by gate.
+constexpr size_t max_unrolled_qubits = 5;
+
+/// Wide programs are transpiled before they run: no chip, no mapping, level 2,
+/// no gate set. Gates on more than two qubits are unrolled and the gates
+/// optimised; qubit numbers, measurements, branches, loops and Kraus nodes
+/// keep their places.
 QProg transpile_for_blocks(const QProg& prog)
 {
-    return prog.flatten();
+    return Transpiler().transpile(prog, {}, {}, 2, {});
+}
+
+/// Whether the transpiler's unrolling takes every gate: none on more than
+/// five qubits, and no TOFFOLI written as three targets, which it refuses.
+bool unrollable(const std::vector<QGate>& gates)
+{
+    return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
+        const bool three_target_toffoli = gate.gate_type() == TOFFOLI && gate.target_qubits().size() == 3;
+        return gate.qubits_num() <= max_unrolled_qubits && !three_target_toffoli;
+    });
 }
 
 /// Whether block collection takes every gate: the kinds it keeps (below
@@ -64,6 +79,10 @@ template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel n
 {
     const size_t qubit_count = prog.qubits_num();
     const bool noisy = noise.is_enabled();
+    // A noisy run keeps the program's own gates, which its noise model names.
+    const bool wide = qubit_count >= block_run_min_qubits && !noisy && unrollable(prog.gate_operations(false));
+    if (wide)
+        prog = transpile_for_blocks(prog);
     const std::vector<size_t> cbits = prog.cbits();
     std::vector<ProgElement> ops = prog.operations();
     const bool one_pass = can_run_in_one_pass(prog, ops, noisy);
@@ -76,8 +95,8 @@ template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel n
     // there is no branch, loop or Kraus node (the pre-pass refuses one met
     // while deferring), so moving the measurements behind the blocks keeps
     // the run's meaning.
-    if (qubit_count >= block_run_min_qubits && fits_blocks(prog.gate_operations(false)))
-        ops = transpile_for_blocks(prog).collect_nq_blocks(block_qubits).operations();
+    if (wide && fits_blocks(prog.gate_operations(false)))
+        ops = prog.collect_nq_blocks(block_qubits).operations();
     run_one_pass(ops, qubit_count, shots, cbits);
 }
 
@@ -192,7 +211,7 @@ template <typename T> const typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(co
     this->traversal_info().m_controls.clear();
 
     const std::vector<QGate> gates = circuit.gate_operations(false);
-    if (circuit.qubits().size() > block_evolve_qubits && gates.size() > block_evolve_gates && fits_blocks(gates))
+    if (circuit.qubits().size() > block_evolve_qubits && gates.size() > block_evolve_gates && unrollable(gates))
         this->process_circuit(transpile_for_blocks(QProg(circuit)).collect_nq_blocks(block_qubits).to_circuit());
     else
         this->process_circuit(circuit);

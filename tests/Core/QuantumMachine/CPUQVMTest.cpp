@@ -220,6 +220,74 @@ TEST_F(CPUQVMTest, BranchAndLoopProgramsAreDecidedByTheirConditions)
     EXPECT_TRUE(is_basis_state(machine.result().m_state, 0));
 }
 
+/// `state` times the global phase that brings it closest to `reference`.
+std::vector<C> in_phase_with(std::vector<C> state, const std::vector<C>& reference)
+{
+    C overlap = 0;
+    for (size_t i = 0; i < state.size(); ++i)
+        overlap += std::conj(state[i]) * reference[i];
+    const C phase = std::abs(overlap) > 0 ? overlap / std::abs(overlap) : C(1);
+    for (auto& amplitude : state)
+        amplitude *= phase;
+    return state;
+}
+
+// A 12-qubit program that measures in the middle, branches on a measured bit
+// and loops: wide enough to be transpiled before it runs. Every measured qubit
+// sits in a basis state when measured, so every shot takes the same arms and
+// the counts and final state are known from the gates on that path.
+TEST_F(CPUQVMTest, WideProgramsWithMeasurementsBranchesAndLoopsRunTheirPath)
+{
+    constexpr size_t qubits = 12;
+    QProg taken = body_of({make_gate(X, {7}), make_gate(CNOT, {7, 8}), make_gate(X, {6}, {7, 8}, {})});
+    QProg not_taken = body_of({make_gate(X, {5})});
+    QProg branch = QProg::create_branch();
+    branch.add_condition_branch(CBitConditionExpression({0}), taken);
+    branch.add_condition_branch(CBitConditionExpression::else_condition(), not_taken);
+    branch.finished_branch();
+    // Two rounds: q1 reads 1 after the first and 0 after the second.
+    const QProg loop = QProg::create_while(
+        CBitConditionExpression({1}),
+        body_of({make_gate(CNOT, {2, 1}), make_gate(X, {2}), make_gate(RX, {9}, {0.3}), QMeasure(1, 1)}));
+
+    QProg program;
+    program << make_gate(H, {11}) << make_gate(RY, {10}, {0.7}) << make_gate(CNOT, {11, 10}) << make_gate(X, {0})
+            << make_gate(X, {4}) << make_gate(X, {3}, {0, 4}, {}) << QMeasure(3, 0) << make_gate(CZ, {3, 11})
+            << make_gate(X, {3}) << branch << make_gate(X, {1}) << QMeasure(1, 1) << loop << QMeasure(6, 2)
+            << QMeasure(8, 3) << QMeasure(5, 4) << QMeasure(3, 5);
+
+    // The path of every shot: q3 reads 1 into c0, so the first arm runs; the
+    // loop body runs twice and leaves c1 at 0.
+    const std::vector<QGate> path = {make_gate(H, {11}),
+                                     make_gate(RY, {10}, {0.7}),
+                                     make_gate(CNOT, {11, 10}),
+                                     make_gate(X, {0}),
+                                     make_gate(X, {4}),
+                                     make_gate(X, {3}, {0, 4}, {}),
+                                     make_gate(CZ, {3, 11}),
+                                     make_gate(X, {3}),
+                                     make_gate(X, {7}),
+                                     make_gate(CNOT, {7, 8}),
+                                     make_gate(X, {6}, {7, 8}, {}),
+                                     make_gate(X, {1}),
+                                     make_gate(CNOT, {2, 1}),
+                                     make_gate(X, {2}),
+                                     make_gate(RX, {9}, {0.3}),
+                                     make_gate(CNOT, {2, 1}),
+                                     make_gate(X, {2}),
+                                     make_gate(RX, {9}, {0.3})};
+    std::vector<C> start(size_t{1} << qubits);
+    start[0] = 1;
+    const std::vector<C> expected = tavrin_test::apply_gates_reference(start, path);
+
+    CPUQVM<double> machine;
+    machine.run(program, 4);
+    // c5 .. c0: q3 = 0, q5 = 0 (the else arm never ran), q8 = 1, q6 = 1, c1 = 0, c0 = 1.
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"001101"}));
+    EXPECT_EQ(counted(machine.result()), 4U);
+    EXPECT_LT(max_distance(in_phase_with(machine.result().m_state, expected), expected), 1e-10);
+}
+
 TEST_F(CPUQVMTest, EveryShotStartsWithClearedBitsAndKeysCoverThemAll)
 {
     // Bit 1 is read before this shot writes it: it must read 0, not the last shot's 1.
