@@ -139,7 +139,9 @@ public:
     size_t depth(bool only_two_qubit = false) const;
     std::unordered_map<std::string, int> count_ops(bool only_two_qubit = false) const;
     std::vector<std::vector<QProgOperation>> layers_of_operation(std::map<std::string, int> options) const;
-    /// Replaces the program by its fused form, gates only.
+    /// Replaces the program by its fused form: the flattened program with
+    /// neighbouring gates merged into fewer, larger gates; measurements, Kraus
+    /// nodes and branch or loop programs stay in place (see HCircuitFusion).
     void fusion();
 
     // ---- n-qubit blocks ----
@@ -177,6 +179,7 @@ public:
 private:
     friend class HalvetIRWriter;
     friend class HCircuitFusion;
+    template <typename Program> friend QGate& gate_node_ref(Program& prog, size_t i);
     using BitImage = std::function<size_t(size_t)>;
 
     struct Branch {

@@ -1,5 +1,6 @@
 #include "Core/QuantumCircuit/QProg.h"
 #include "support/CircuitBuilders.h"
+#include "support/ElementDescriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +9,8 @@ namespace {
 using namespace Zorvex3;
 using Descriptions = std::vector<std::string>;
 using tavrin_test::describe;
+using tavrin_test::describe_elements;
 using tavrin_test::make_gate;
-
-/// One text per element: gates described, other kinds by their kind.
-Descriptions describe_elements(const std::vector<ProgElement>& elements)
-{
-    Descriptions texts;
-    for (const auto& element : elements) {
-        if (const auto* gate = std::get_if<QGate>(&element))
-            texts.push_back(describe(*gate));
-        else if (const auto* measure = std::get_if<QMeasure>(&element))
-            texts.push_back("M " + std::to_string(measure->get_qubit()));
-        else if (std::holds_alternative<Karus>(element))
-            texts.push_back("karus");
-        else if (std::holds_alternative<QCircuit>(element))
-            texts.push_back("circuit");
-        else
-            texts.push_back("prog kind " + std::to_string(std::get<QProg>(element).kind()));
-    }
-    return texts;
-}
 
 QProg single_gate_program(GateType kind, size_t qubit)
 {
@@ -104,7 +87,7 @@ TEST(QProgFlatten, GateOperationsReachEveryArmAndFilterTwoQubitGates)
               (Descriptions{"CNOT 0,1", "X 2 c=0", "Y 3", "X 2 c=0,1", "H 4"}));
 }
 
-TEST(QProgFlatten, FusionKeepsOnlyGates)
+TEST(QProgFlatten, FusionKeepsMeasurementsAndKarusNodes)
 {
     QCircuit circuit;
     circuit << make_gate(X, {0}) << make_gate(GATE_NOP, {1});
@@ -112,9 +95,9 @@ TEST(QProgFlatten, FusionKeepsOnlyGates)
     QProg program;
     program << circuit << QMeasure(0, 0) << Karus({1}, {});
     program.fusion();
-    EXPECT_EQ(describe_elements(program.elements()), (Descriptions{"X 0 dag"}));
-    EXPECT_EQ(program.qubits(), (std::vector<size_t>{0}));
-    EXPECT_EQ(program.cbits_num(), 0U);
+    EXPECT_EQ(describe_elements(program.elements()), (Descriptions{"X 0 dag", "M 0", "karus"}));
+    EXPECT_EQ(program.qubits(), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(program.cbits_num(), 1U);
 
     const std::string old_name = circuit.name();
     circuit.fusion();
