@@ -31,7 +31,8 @@ if(TAVRIN_FUZZ_COVERAGE)
   if(NOT TAVRIN_HAS_LIBFUZZER)
     message(FATAL_ERROR "TAVRIN_FUZZ_COVERAGE needs clang with libFuzzer")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # C++ only: the CUDA unit's host compiler may be gcc, which has no libFuzzer.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsanitize=fuzzer-no-link>)
 endif()
 
 function(tavrin_add_fuzz_target name)

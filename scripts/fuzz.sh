@@ -8,12 +8,18 @@
 # build directory ($TAVRIN_FUZZ_BUILD_DIR, default ./build-fuzz), every library
 # instrumented for coverage. Each target runs on a working corpus seeded from
 # its committed corpus; findings (crash-*, leak-*, timeout-*, oom-*) go to
-# <build>/fuzz-findings/<target>/. At most 3 targets run at once. The exit
-# status is non-zero when any target found something.
+# <build>/fuzz-findings/<target>/. Inputs are at most $TAVRIN_FUZZ_MAX_LEN
+# bytes (default 8192), one input may take $TAVRIN_FUZZ_TIMEOUT seconds
+# (default 10) and the process $TAVRIN_FUZZ_RSS_MB of memory (default 2048).
+# At most 3 targets run at once. The exit status is non-zero when any target
+# found something.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVRIN_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
+max_len=${TAVRIN_FUZZ_MAX_LEN:-8192}
+timeout=${TAVRIN_FUZZ_TIMEOUT:-10}
+rss_mb=${TAVRIN_FUZZ_RSS_MB:-2048}
 shift $(($# > 0 ? 1 : 0))
 
 targets=("$@")
@@ -39,7 +45,8 @@ run_target() {
   mkdir -p "$findings" "$corpus"
   # New inputs go to the working corpus; the committed one is only read.
   ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1} \
-    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
+    -rss_limit_mb="$rss_mb" \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/tests/fuzz/$target/corpus" \
     >"$findings/run.log" 2>&1
 }

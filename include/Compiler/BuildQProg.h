@@ -81,6 +81,10 @@ public:
     void add_qwhile_literal(const Zorvex3::QWhileNode& node);
     void add_qwhile_literal(Zorvex3::QWhileNode&& node);
 
+    /// Counts one gate, or one expansion of a user-defined gate, against the
+    /// read's bound (ReaderLimits::gates_per_read); fails past it.
+    void charge_gate_budget();
+
     /// The creator of `name`; runs one step of a composite expansion.
     void run_creator(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params);
 
@@ -93,6 +97,7 @@ private:
     std::deque<std::vector<QProgNode>> m_block_stack;
     size_t m_qubit_total = 0;
     size_t m_cbit_total = 0;
+    size_t m_gates_charged = 0;
     std::shared_ptr<DebugCallTree> m_debug_call_tree;
     std::unordered_map<std::string, GateCreator> m_create_gate_funs;
     std::set<std::string> m_supported_gates;

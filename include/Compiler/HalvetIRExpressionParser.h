@@ -4,6 +4,7 @@
 // operation answers empty without reading a token.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Compiler/Parser.h"
 
@@ -24,6 +25,8 @@ public:
     /// Reads `text` as one expression with a HalvetIR scanner and gives its
     /// floating-point value.
     static double evaluateFP(const std::string& text, std::shared_ptr<const KindTexts> kind_texts);
+    /// The same for an expression already in tokens.
+    static double evaluateFP(std::vector<Token> tokens, std::shared_ptr<const KindTexts> kind_texts);
 
     std::shared_ptr<VersionDeclaration> parseVersionDeclaration() override { return nullptr; }
     StatementList parseProgram() override { return {}; }

@@ -7,11 +7,13 @@
 // statement current. Block statements read their bodies through the same
 // dispatch, so blocks nest, up to the reader's nesting bound.
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Compiler/BuildQProg.h"
+#include "Compiler/CustomHalvetIRGate.h"
 #include "Compiler/Parser.h"
 
 namespace CompilerHalvetIR {
@@ -101,25 +103,54 @@ public:
     void parse_branch_operations(Zorvex3::QIFNode& arm, size_t before);
     void parse_branch_operations(Zorvex3::QWhileNode& loop, size_t before);
 
+    // ---- user-defined gates ----
+    /// Reads a QGATE block into the working definition; the dispatch
+    /// registers it.
+    bool parse_custom_gate_definition();
+    /// Reads one body operation of the working definition.
+    bool parse_custom_gate_operations();
+    /// The parameter texts of a body operation, from just after its "(" up to
+    /// the first ")", which stays current; their tokens go to `tokens` when
+    /// given.
+    std::shared_ptr<CompilerParser::IdentifierList>
+    parse_identifier_list_of_gate_params(std::vector<std::vector<CompilerParser::Token>>* tokens = nullptr);
+    /// Reads a call of a registered gate and expands it into built-in gates.
+    bool parse_custom_gate_call_statement();
+    /// Expands a user-defined operation met while another gate is expanded.
+    void parse_custom_gate_call_nesting(const std::string& name, const std::vector<size_t>& qubits,
+                                        const std::vector<double>& params);
+    const std::map<std::string, CompilerParser::CustomHalvetIRGate>& custom_gates() const { return m_custom_gates; }
+
     // ---- the tree-building front end ----
-    // These build statement trees for a visitor and are not on the reading
-    // road; until that front end is written they read nothing and answer empty.
-    std::shared_ptr<CompilerParser::VersionDeclaration> parseVersionDeclaration() override { return nullptr; }
-    std::shared_ptr<CompilerParser::QuantumStatement> parseQuantumStatement() override { return nullptr; }
-    std::shared_ptr<CompilerParser::AssignmentStatement> parseAssignmentStatement() override { return nullptr; }
-    std::shared_ptr<CompilerParser::AssignmentStatement> parseMeasureStatement() override { return nullptr; }
-    std::shared_ptr<CompilerParser::ResetStatement> parseResetStatement() override { return nullptr; }
-    std::shared_ptr<CompilerParser::BarrierStatement> parseBarrierStatement() override { return nullptr; }
+    // A second grammar over the same token stream that builds statement trees
+    // for a visitor. It is reached only through the parser interface: the
+    // reading road never calls it, and no HalvetIR text makes its keyword
+    // kinds. Each operation reads from the current token and leaves the one
+    // after what it read current.
+    std::shared_ptr<CompilerParser::GateCallStatement> parseGateCallStatement() override;
+    std::shared_ptr<CompilerParser::GateModifier> parseGateModifier() override;
+    std::shared_ptr<CompilerParser::GateOperand> parseGateOperand() override;
+    std::shared_ptr<CompilerParser::GateDeclaration> parseGateDefinition() override;
+    std::shared_ptr<CompilerParser::GateDeclaration> parseOpaqueGateDefinition() override;
+    /// One or more names separated by ","; no trailing ",".
+    std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override;
+    std::shared_ptr<CompilerParser::AssignmentStatement> parseMeasureStatement() override;
+    std::shared_ptr<CompilerParser::ResetStatement> parseResetStatement() override;
+    std::shared_ptr<CompilerParser::BarrierStatement> parseBarrierStatement() override;
+    std::shared_ptr<CompilerParser::IfStatement> parseIfStatement() override;
+    std::shared_ptr<CompilerParser::AssignmentStatement> parseAssignmentStatement() override;
+    std::shared_ptr<CompilerParser::DeclarationExpression> parseDeclarationExpression() override;
+    std::shared_ptr<CompilerParser::MeasureExpression> parseMeasureExpression() override;
+    std::shared_ptr<CompilerParser::Expression> parseTypeDesignator() override;
+    /// A gate call, reset or barrier; an empty pointer, with nothing read, at
+    /// any other token.
+    std::shared_ptr<CompilerParser::QuantumStatement> parseQuantumStatement() override;
+    /// A braced list of statements, or one statement, read by the HalvetIR
+    /// dispatch (whose results are empty pointers).
+    StatementList parseBlockOrStatement() override;
+    std::shared_ptr<CompilerParser::VersionDeclaration> parseVersionDeclaration() override;
+    /// Reads nothing.
     std::shared_ptr<CompilerParser::Statement> parseDeclaration(bool) override { return nullptr; }
-    std::shared_ptr<CompilerParser::GateDeclaration> parseGateDefinition() override { return nullptr; }
-    std::shared_ptr<CompilerParser::GateDeclaration> parseOpaqueGateDefinition() override { return nullptr; }
-    std::shared_ptr<CompilerParser::GateCallStatement> parseGateCallStatement() override { return nullptr; }
-    std::shared_ptr<CompilerParser::GateModifier> parseGateModifier() override { return nullptr; }
-    std::shared_ptr<CompilerParser::GateOperand> parseGateOperand() override { return nullptr; }
-    std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override { return nullptr; }
-    std::shared_ptr<CompilerParser::Expression> parseTypeDesignator() override { return nullptr; }
-    std::shared_ptr<CompilerParser::IfStatement> parseIfStatement() override { return nullptr; }
-    StatementList parseBlockOrStatement() override { return {}; }
 
 private:
     /// The tokens at which a statement list ends.
@@ -155,13 +186,38 @@ private:
     bool parse_circuit_block_body();
     /// Statements until a closing token, each one's nodes moved into `target`.
     template <typename Target> void parse_branch_body(Target& target);
+    /// Gate operands up to ";", separated by ","; a trailing "," is accepted.
+    std::vector<std::shared_ptr<CompilerParser::GateOperand>> parse_gate_operands();
+    /// What a gate definition and an opaque declaration share: the keyword,
+    /// the name, the optional parameters and the qubits.
+    struct GateHeader {
+        std::shared_ptr<CompilerParser::DebugInfo> debug_info;
+        std::string name;
+        std::shared_ptr<CompilerParser::IdentifierList> params;
+        std::shared_ptr<CompilerParser::IdentifierList> qubits;
+    };
+    GateHeader parse_gate_header(Kind keyword);
+    /// The token as messages show it, also for a kind without text.
+    std::string token_description(const CompilerParser::Token& token) const;
+    /// Moves the working definition into the registry, replacing one of the
+    /// same name, and empties it.
+    void register_custom_gate();
+    /// Adds the gates of `gate`'s body, whose bindings are set, to the
+    /// builder; user-defined operations expand in their place.
+    void expand_custom_gate_body(CompilerParser::CustomHalvetIRGate& gate);
 
     std::shared_ptr<DebugCallTree> m_ir_debug_call_tree;
     ZorvexCompiler::QProgNodeCollector m_node_collector;
     std::shared_ptr<const KindTexts> m_ir_kind_texts;
-    // The user-defined gates (the working QGATE definition and the registry
-    // by name) join here with their reader; until then "QGATE" starts no
-    // statement and no identifier names a gate.
+
+    /// The definition a QGATE block is being read into.
+    CompilerParser::CustomHalvetIRGate m_custom_gate;
+    /// The registered definitions by name.
+    std::map<std::string, CompilerParser::CustomHalvetIRGate> m_custom_gates;
+    /// The gates being expanded, outermost first, and the statement that
+    /// called the outermost.
+    std::vector<std::string> m_expanding;
+    CompilerParser::Token m_call_token;
 };
 
 } // namespace CompilerHalvetIR

@@ -18,6 +18,13 @@ struct ReaderLimits {
     /// register loop once per qubit, so totals are bounded before use.
     size_t register_size{size_t{1} << 20};
 
+    /// Most gates one read makes, counted as the statements hand them to the
+    /// program builder, with every expansion of a user-defined gate counted as
+    /// one more. A short text can ask for vastly many: gates that each call
+    /// the one before twice double the count per line, and so do empty ones,
+    /// whose expansions still cost time. By default memory is the only bound.
+    size_t gates_per_read{static_cast<size_t>(-1)};
+
     /// The values in force: the defaults until `set` is called.
     static const ReaderLimits& get();
     /// Replaces the values; call before any read that should see them starts.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Compiler/ReaderLimits.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QMeasure.h"
 
@@ -69,8 +70,18 @@ void QProgNodeCollector::check_qubits(const std::vector<size_t>& qubits) const
             throw std::runtime_error(too_few_qubits);
 }
 
+void QProgNodeCollector::charge_gate_budget()
+{
+    const size_t bound = CompilerParser::ReaderLimits::get().gates_per_read;
+    if (m_gates_charged >= bound)
+        throw std::runtime_error("BuildQProg | QProgNodeCollector | the text asks for more than " +
+                                 std::to_string(bound) + " gates.\n");
+    ++m_gates_charged;
+}
+
 void QProgNodeCollector::add_qgate(std::string name, std::vector<size_t> qubits, std::vector<double> params)
 {
+    charge_gate_budget();
     const auto creator = m_create_gate_funs.find(name);
     if (creator == m_create_gate_funs.end() && !is_supported(name))
         throw std::runtime_error(add_qgate_prefix + name + " is not supported by QGate. exit.\n");

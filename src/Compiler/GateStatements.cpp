@@ -183,7 +183,9 @@ bool IRQProgNodeCollectorParser::try_parse_quantum_gate_declaration()
 {
     const GateKeyword* row = find_gate_keyword(currentKind());
     if (row == nullptr) {
-        // Calls of user-defined gates are tried here once they are read.
+        if (currentKind() == Token::Identifier && m_custom_gates.count(currentToken().text) != 0) {
+            return parse_custom_gate_call_statement();
+        }
         return false;
     }
     switch (row->gate_class) {

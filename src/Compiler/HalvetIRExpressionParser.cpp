@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Compiler/HalvetIRScanner.h"
+#include "Compiler/TokenReplayScanner.h"
 
 namespace CompilerParser {
 
@@ -35,6 +36,13 @@ double HalvetIRExpressionParser::evaluateFP(const std::string& text, std::shared
     auto input = std::make_shared<std::istringstream>(text);
     HalvetIRExpressionParser parser(kind_texts, call_tree);
     parser.attachScanner(std::make_shared<CompilerHalvetIR::HalvetIRScanner>(call_tree, std::move(input), kind_texts));
+    return parser.parseExpression()->getFP();
+}
+
+double HalvetIRExpressionParser::evaluateFP(std::vector<Token> tokens, std::shared_ptr<const KindTexts> kind_texts)
+{
+    HalvetIRExpressionParser parser(kind_texts, std::make_shared<DebugCallTree>("HalvetIR Expression Parse"));
+    parser.attachScanner(std::make_shared<TokenReplayScanner>(std::move(tokens), kind_texts));
     return parser.parseExpression()->getFP();
 }
 

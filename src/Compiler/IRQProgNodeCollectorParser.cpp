@@ -94,8 +94,11 @@ std::shared_ptr<CompilerParser::Statement> IRQProgNodeCollectorParser::parseStat
     case Token::QWHILE_KEY:
         parse_qwhile_statement();
         break;
+    case Token::QGATE_KEY:
+        parse_custom_gate_definition();
+        register_custom_gate();
+        break;
     default:
-        // Among them "QGATE": user-defined gates are not read yet.
         report_invalid_statement();
     }
     return nullptr;

@@ -43,8 +43,8 @@ TEST(IRQProgNodeCollectorParser, ReportsAStatementThatStartsWithAnUnexpectedToke
         {"QINIT 1\nh q[0]", "Identifier (h)"},
         {"QINIT 1\nNOT q[0]", "NOT"},
         {"QINIT 1\nMS q[0],q[1]", "Identifier (MS)"},
-        // User-defined gates are not read yet.
-        {"QINIT 1\nQGATE g a\nH a\nENDQGATE", "QGATE"},
+        // A definition ends at its ENDQGATE; one more closes nothing.
+        {"QINIT 1\nQGATE g a\nH a\nENDQGATE\nENDQGATE", "ENDQGATE"},
         // A closing token at the program level closes nothing.
         {"QINIT 1\nH q[0]\nENDDAGGER", "ENDDAGGER"},
         {"QINIT 1\nQENDIF", "QENDIF"},

@@ -1,0 +1,261 @@
+// User-defined gates: QGATE definitions, their registry, and calls, which
+// expand, also nested, into built-in gates.
+#include <algorithm>
+#include <stdexcept>
+
+#include "Compiler/IRQProgNodeCollectorParser.h"
+
+namespace CompilerHalvetIR {
+
+using CompilerParser::CustomHalvetIRGate;
+using CompilerParser::Token;
+
+namespace {
+
+const std::string custom_gate_suffix = " (i.e. Custom gate)";
+
+std::vector<std::string> names_of(const CompilerParser::IdentifierList& list)
+{
+    std::vector<std::string> names;
+    names.reserve(list.identifiers().size());
+    for (const auto& identifier : list.identifiers()) {
+        names.push_back(identifier->name());
+    }
+    return names;
+}
+
+/// Removes the innermost expanded name when the expansion ends, also by a
+/// failure.
+class ExpansionFrame {
+public:
+    ExpansionFrame(std::vector<std::string>& expanding, const std::string& name) : m_expanding(expanding)
+    {
+        m_expanding.push_back(name);
+    }
+    ~ExpansionFrame() { m_expanding.pop_back(); }
+    ExpansionFrame(const ExpansionFrame&) = delete;
+    ExpansionFrame& operator=(const ExpansionFrame&) = delete;
+
+private:
+    std::vector<std::string>& m_expanding;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- definitions
+
+bool IRQProgNodeCollectorParser::parse_custom_gate_definition()
+{
+    consume(Token::QGATE_KEY);
+    m_custom_gate.m_name = expect(Token::Identifier).text;
+    if (m_custom_gate.m_builtin_gate_names.count(m_custom_gate.m_name) != 0) {
+        throw std::runtime_error("IRQProgNodeCollectorParser | parse_custom_gate_definition | " + m_custom_gate.m_name +
+                                 custom_gate_suffix + " conflict with built-in gates supported by HalvetIR.\n");
+    }
+    for (auto& name : names_of(*parse_identifier_list())) {
+        m_custom_gate.m_qubit_bindings[name] = 0;
+        m_custom_gate.m_qubit_names.push_back(std::move(name));
+    }
+    if (currentKind() == Token::LParen) {
+        consume(Token::LParen);
+        for (auto& name : names_of(*parse_identifier_list())) {
+            m_custom_gate.m_param_bindings[name] = 0.0;
+            m_custom_gate.m_param_names.push_back(std::move(name));
+        }
+        consume(Token::RParen);
+    }
+    while (currentKind() != Token::ENDQGATE_KEY) {
+        parse_custom_gate_operations();
+    }
+    consume(Token::ENDQGATE_KEY);
+    return true;
+}
+
+bool IRQProgNodeCollectorParser::parse_custom_gate_operations()
+{
+    const Token gate = current();
+    // A body may call only gates registered before its definition started.
+    const bool registered = gate.kind == Token::Identifier && m_custom_gates.count(gate.text) != 0;
+    if (!is_gate_built_in(gate.kind) && !registered) {
+        throw std::runtime_error("IRQProgNodeCollectorParser | parse_custom_gate_operations | " + gate.text +
+                                 " is not a built-in gate or an existed QGATE supported by HalvetIR.\n");
+    }
+    CompilerParser::HalvetIRGateOperation operation;
+    operation.m_name = gate.text;
+    scan();
+    operation.m_qubit_names = names_of(*parse_identifier_list());
+    // An operand that names no qubit parameter would have no qubit to bind.
+    for (const auto& name : operation.m_qubit_names) {
+        if (m_custom_gate.m_qubit_bindings.count(name) == 0) {
+            error(gate, name + " is not a qubit parameter of " + m_custom_gate.m_name + custom_gate_suffix + ".");
+        }
+    }
+    if (currentKind() == Token::LParen) {
+        consume(Token::LParen);
+        operation.m_param_exprs = names_of(*parse_identifier_list_of_gate_params(&operation.m_param_tokens));
+        consume(Token::RParen);
+    }
+    m_custom_gate.m_operations.push_back(std::move(operation));
+    return true;
+}
+
+std::shared_ptr<CompilerParser::IdentifierList>
+IRQProgNodeCollectorParser::parse_identifier_list_of_gate_params(std::vector<std::vector<Token>>* tokens)
+{
+    std::vector<std::shared_ptr<CompilerParser::IdentifierExpression>> texts;
+    std::string text;
+    std::vector<Token> expression;
+    const auto finish_one = [&] {
+        texts.push_back(std::make_shared<CompilerParser::IdentifierExpression>(std::move(text)));
+        text.clear();
+        if (tokens != nullptr) {
+            tokens->push_back(std::move(expression));
+        }
+        expression.clear();
+    };
+    // The end of the input ends the list too: it never turns into ")".
+    for (; currentKind() != Token::RParen && currentKind() != Token::EndOfFile; scan()) {
+        const Token& token = currentToken();
+        switch (token.kind) {
+        case Token::Comma:
+            finish_one();
+            continue;
+        case Token::Identifier:
+        case Token::StringLiteral:
+        case Token::PragmaI:
+        case Token::PragmaO:
+            text += token.text;
+            break;
+        case Token::IntegerLiteral:
+            text += std::to_string(token.intValue);
+            break;
+        case Token::FloatLiteral:
+            text += CompilerParser::gate_param_value_text(token.floatValue);
+            break;
+        default:
+            text += Token::kindToString(token.kind, m_ir_kind_texts);
+        }
+        expression.push_back(token);
+    }
+    finish_one();
+    return std::make_shared<CompilerParser::IdentifierList>(std::move(texts));
+}
+
+void IRQProgNodeCollectorParser::register_custom_gate()
+{
+    // A redefinition replaces the earlier definition whole.
+    m_custom_gates[m_custom_gate.m_name] = m_custom_gate;
+    m_custom_gate.m_name.clear();
+    m_custom_gate.m_param_bindings.clear();
+    m_custom_gate.m_param_names.clear();
+    m_custom_gate.m_qubit_bindings.clear();
+    m_custom_gate.m_qubit_names.clear();
+    m_custom_gate.m_operations.clear();
+}
+
+// ---------------------------------------------------------------- calls
+
+bool IRQProgNodeCollectorParser::parse_custom_gate_call_statement()
+{
+    m_call_token = current();
+    CustomHalvetIRGate& gate = m_custom_gates.at(m_call_token.text);
+    scan();
+    const std::string count_mismatch = "IRQProgNodeCollectorParser | parse_custom_gate_call_statement | ";
+    const auto fail_qubit_count = [&] {
+        throw std::runtime_error(count_mismatch + "Qubit parameter count of " + gate.m_name + custom_gate_suffix +
+                                 " mismatch.\n");
+    };
+    const size_t wanted = gate.m_qubit_names.size();
+    std::vector<size_t> qubits;
+    while (currentKind() == Token::Q_KEY) {
+        size_t index = 0;
+        if (parse_qubit_operand(index)) {
+            qubits.push_back(index);
+        } else {
+            // A whole register adds every declared qubit; past the count the
+            // call fails anyway, so a large register is not spelled out.
+            const size_t total = m_node_collector.get_qubits_size();
+            if (total > wanted - std::min(wanted, qubits.size())) {
+                fail_qubit_count();
+            }
+            for (size_t qubit = 0; qubit < total; ++qubit) {
+                qubits.push_back(qubit);
+            }
+        }
+        if (currentKind() != Token::Comma) {
+            break;
+        }
+        scan();
+    }
+    if (qubits.size() != wanted) {
+        fail_qubit_count();
+    }
+    gate.update_gate_qubit(qubits);
+
+    std::vector<double> params;
+    if (currentKind() == Token::LParen) {
+        scan();
+        params.push_back(parse_param());
+        while (currentKind() != Token::RParen) {
+            consume(Token::Comma);
+            params.push_back(parse_param());
+        }
+        scan();
+    }
+    if (params.size() != gate.m_param_names.size()) {
+        throw std::runtime_error(count_mismatch + "Gate parameter count of " + gate.m_name + custom_gate_suffix +
+                                 " mismatch.\n");
+    }
+    gate.update_gate_param(params);
+    gate.update_gate_operations(m_ir_kind_texts);
+    expand_custom_gate_body(gate);
+    return true;
+}
+
+void IRQProgNodeCollectorParser::parse_custom_gate_call_nesting(const std::string& name,
+                                                                const std::vector<size_t>& qubits,
+                                                                const std::vector<double>& params)
+{
+    const std::string source = "IRQProgNodeCollectorParser | parse_custom_gate_call_nesting | ";
+    // Definitions cannot change while a call expands, so a gate met again
+    // inside its own expansion would expand for ever. Only a redefinition
+    // can make such a cycle: a body names gates registered before it.
+    if (std::find(m_expanding.begin(), m_expanding.end(), name) != m_expanding.end()) {
+        throw std::runtime_error(source + name + custom_gate_suffix +
+                                 " calls itself: it is met again while it is expanded.\n");
+    }
+    CustomHalvetIRGate& gate = m_custom_gates.at(name);
+    if (qubits.size() != gate.m_qubit_names.size()) {
+        throw std::runtime_error(source + "Qubit parameter count of " + name + custom_gate_suffix + " mismatch.\n");
+    }
+    gate.update_gate_qubit(qubits);
+    if (params.size() != gate.m_param_names.size()) {
+        throw std::runtime_error(source + "Gate parameter count of " + name + custom_gate_suffix + " mismatch.\n");
+    }
+    gate.update_gate_param(params);
+    gate.update_gate_operations(m_ir_kind_texts);
+    gate.print_custom_gate_info();
+    expand_custom_gate_body(gate);
+}
+
+void IRQProgNodeCollectorParser::expand_custom_gate_body(CustomHalvetIRGate& gate)
+{
+    // Each level of expansion recurses once, so it counts against the
+    // nesting bound; each expansion costs work even when its body is empty.
+    const NestingLevel level(*this, m_call_token);
+    m_node_collector.charge_gate_budget();
+    const ExpansionFrame frame(m_expanding, gate.m_name);
+    // Nested expansions rewrite the resolved state of the gates they expand;
+    // the walk runs over a copy so that they cannot disturb it.
+    const std::vector<CompilerParser::HalvetIRGateOperation> operations = gate.m_operations;
+    for (const auto& operation : operations) {
+        if (m_custom_gates.count(operation.m_name) == 0) {
+            m_node_collector.add_qgate(operation.m_name, operation.m_qubits, operation.m_params);
+        } else {
+            parse_custom_gate_call_nesting(operation.m_name, operation.m_qubits, operation.m_params);
+        }
+    }
+    gate.clear_resolved_operations();
+}
+
+} // namespace CompilerHalvetIR
