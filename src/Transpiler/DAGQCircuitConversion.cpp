@@ -1,33 +1,16 @@
 // Turning circuits and programs into a circuit DAG and back.
 #include "Transpiler/DAGQCircuit.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <variant>
+
+#include "Transpiler/MeasureGate.h"
 
 namespace Zorvex3 {
 namespace {
 
 constexpr size_t max_checked_controls = 5;
-
-/// A measurement as the DAG carries it: a Measure gate on the qubit whose one
-/// parameter is the classical-bit index.
-QGate measure_gate(const QMeasure& measure)
-{
-    return QGate(Measure, {measure.get_qubit()}, {static_cast<double>(measure.get_cbit().get_cbit_addr())});
-}
-
-QMeasure measurement_of(const QGate& gate)
-{
-    const auto targets = gate.target_qubits();
-    const auto params = gate.parameters();
-    // The index is truncated to an unsigned integer; a missing, negative or
-    // non-finite one has no classical bit to name.
-    if (targets.empty() || params.empty() || !std::isfinite(params[0]) || params[0] < 0.0)
-        throw std::runtime_error("DAGQCircuit::to_qprog: a Measure gate needs a qubit and a classical-bit index");
-    return QMeasure(Qubit(targets[0]), CBit(static_cast<size_t>(params[0])));
-}
 
 std::string control_flow_name(const QProg& program)
 {
@@ -114,12 +97,8 @@ void DAGQCircuit::append_element(const ProgElement& element, bool check_controls
 QProg DAGQCircuit::to_qprog() const
 {
     QProg program;
-    for (const auto& node : m_nodes) {
-        if (node.gate.gate_type() == Measure)
-            program << measurement_of(node.gate);
-        else
-            program << node.gate;
-    }
+    for (const auto& node : m_nodes)
+        append_operation(program, node.gate);
     return program;
 }
 

@@ -40,6 +40,10 @@ TEST(GateType, SinglyControlledKindsMapToTheirBase)
     EXPECT_EQ(controlled_kind_base(47), 14);
     EXPECT_EQ(controlled_kind_base(51), RPHI);
     EXPECT_EQ(controlled_kind_base(54), U3);
+    for (int kind = 40; kind <= 54; ++kind)
+        EXPECT_EQ(singly_controlled_kind(controlled_kind_base(kind)), kind);
+    for (GateType named : {X, Z, P, U4, CNOT})
+        EXPECT_EQ(singly_controlled_kind(named), GATE_UNDEFINED) << named;
 }
 
 TEST(NoiseNames, ExactSpellings)

@@ -67,6 +67,17 @@ constexpr GateType controlled_kind_base(int kind)
     return static_cast<GateType>(base[kind - FIRST_SINGLY_CONTROLLED_KIND]);
 }
 
+/// The singly-controlled kind (40 to 54) of a one-qubit kind, or
+/// GATE_UNDEFINED for a kind that has none (X, Z, P and U4 with one control
+/// are the named CNOT, CZ, CP and CU instead).
+constexpr GateType singly_controlled_kind(GateType base)
+{
+    for (int kind = FIRST_SINGLY_CONTROLLED_KIND; kind <= LAST_SINGLY_CONTROLLED_KIND; ++kind)
+        if (controlled_kind_base(kind) == base)
+            return static_cast<GateType>(kind);
+    return GATE_UNDEFINED;
+}
+
 inline const std::map<GateType, std::string> gate_type_to_name = {
     {GATE_NOP, "GATE_NOP"},
     {GATE_UNDEFINED, "GATE_UNDEFINED"},

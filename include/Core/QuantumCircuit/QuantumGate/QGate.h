@@ -40,6 +40,15 @@ public:
     std::vector<size_t> qubits() const;
     size_t qubits_num() const { return m_targets.size() + m_controls.size(); }
 
+    /// Rewrites only the kind, without the name check of the constructors:
+    /// basis translation marks a one-qubit gate with one control by the
+    /// unnamed kinds 40 to 54 this way.
+    QGate& set_gate_type(GateType kind)
+    {
+        m_type = kind;
+        return *this;
+    }
+
     QGate dagger() const;
     QGate& dagger_in_place();
     QGate& set_dagger(bool is_dagger);

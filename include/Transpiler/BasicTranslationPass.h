@@ -1,0 +1,91 @@
+#pragma once
+// Rewrites every gate of a circuit into a chip's basic gate set through the
+// standard equivalence rules: one rule-chain search per run, then each gate
+// replaced by its chain's output. Lists of more than 2000 gates are cut into
+// chunks translated on threads of their own and joined back in order.
+//
+// Two roads:
+//  - operate on a circuit DAG (the pass list's road): each gate becomes its
+//    chain's output and nothing else changes;
+//  - merage_and_translation on a gate list into a program (the final step of
+//    the public transpile forms): at any level but 0 it also merges every run
+//    of one-qubit gates on a qubit into one U4 gate, translated by U4's chain.
+//
+// BARRIER, Measure, ECHO and IDLE pass through untranslated. The pass keeps no
+// run state: one object may serve any number of runs, also at once.
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumCircuit/QuantumGate/QGate.h"
+#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/TranspilationParameter.h"
+#include "Transpiler/TranspilationPass.h"
+
+namespace Zorvex3 {
+
+class BasicTranslationPass : public TranspilationPass {
+public:
+    /// Loads the standard equivalence rules.
+    BasicTranslationPass(const std::string& name, int pass_level);
+
+    /// A one-qubit gate with one control becomes a two-qubit kind: X, Z, P
+    /// and U4 the new gates CNOT, CZ, CP and CU on [control, target] (dagger
+    /// flag kept); the other one-qubit kinds keep their control and take their
+    /// singly-controlled kind (40 to 54). Gates without controls, and kinds
+    /// without a controlled form, stay as they are. More than two qubits in
+    /// all throw "BasicTranslationPass only supports one and two qubit gates.".
+    void handle_control(QGate& gate) const;
+
+    /// Translates the DAG in place into the parameter's basic gate types; an
+    /// empty list leaves the DAG alone. The new nodes have no edges: a later
+    /// user of edges calls build(). On any failure the DAG keeps its gates.
+    void operate(DAGQCircuit& dag, const TranspilationParameter& param) const override;
+    /// Always throws: this form is deprecated.
+    DAGQCircuit operate(const QCircuit& circuit, const TranspilationParameter& param) const override;
+
+    /// Translates the DAG's gates on several qubits into `out`, copies its
+    /// one-qubit gates unchanged and writes Measure gates as measurements; the
+    /// DAG is not changed. Measure and BARRIER are appended to `basic`.
+    void operate(DAGQCircuit& dag, QProg& out, std::vector<GateType>& basic) const;
+
+    /// Merges the one-qubit gates of a plain program into U4 gates,
+    /// translated into `basic`; gates on several qubits and the other
+    /// elements end the runs on their qubits and stay as they are.
+    void optimization_q1_gate(QProg& prog, const std::vector<GateType>& basic) const;
+
+    /// Translates `gates` (already through handle_control) into `basic`,
+    /// appending to `out`.
+    ///  - present: the kind of every gate in `gates`; U4 is added when merging.
+    ///  - max_qubit: the highest qubit any gate uses (0 for none).
+    ///  - heavy_count: how many gates have a kind above CZ.
+    ///  - level: 0 translates only; any other level also merges one-qubit runs.
+    /// An empty `basic` copies the gates unchanged, measurements as gates.
+    /// Runs in up to twenty chunks when heavy_count exceeds 2000 or the list
+    /// 20000 gates; a merged run never crosses a chunk boundary.
+    void merage_and_translation(std::vector<QGate>& gates, QProg& out, std::unordered_set<GateType>& present,
+                                size_t max_qubit, size_t heavy_count, const int& level,
+                                const std::vector<GateType>& basic) const;
+
+    const EquivalenceLibrary& library() const { return m_library; }
+
+private:
+    /// The chains towards `basic` with the pass-through kinds added, for the
+    /// kinds of `gates` after handle_control, which it applies in place.
+    RuleChains prepare_gates(std::vector<QGate>& gates, std::vector<GateType> basic) const;
+
+    EquivalenceLibrary m_library;
+};
+
+/// A U4 gate on the qubit equal to the 2x2 unitary, global phase included.
+QGate matrix_to_u4(size_t qubit, const Eigen::Matrix2cd& matrix);
+/// A U3 gate on the qubit equal to the 2x2 unitary up to a global phase.
+QGate matrix_to_u3(size_t qubit, const Eigen::Matrix2cd& matrix);
+
+} // namespace Zorvex3
