@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GateListFloor.h"
 #include "SecondsPerCall.h"
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
@@ -38,14 +39,6 @@ MatrixXcd haar_unitary(Eigen::Index dim)
     Zorvex3::set_random_seed(20240711);
     Zorvex3::SharedEngine engine("QSD benchmark unitaries", Zorvex3::clock_seed);
     return tavrin_test::random_unitary(dim, engine);
-}
-
-size_t two_qubit_gates(const std::vector<QGate>& gates)
-{
-    size_t count = 0;
-    for (const auto& gate : gates)
-        count += gate.qubits_num() == 2 ? 1 : 0;
-    return count;
 }
 
 std::vector<size_t> first_qubits(size_t n)
@@ -86,25 +79,6 @@ void BM_QSDecomposition(benchmark::State& state)
     state.counters["ratio"] = synthesis / reference;
 }
 BENCHMARK(BM_QSDecomposition)->DenseRange(3, 8)->Unit(benchmark::kMillisecond);
-
-/// The gates of `gates` made afresh by the gate factory and appended to a circuit.
-QCircuit rebuilt(const std::vector<QGate>& gates)
-{
-    const auto& maker = Zorvex3::QGateImplementation::getInstance();
-    QCircuit circuit;
-    for (const auto& gate : gates)
-        circuit << maker.implement(gate.gate_type(), gate.target_qubits(), {}, gate.parameters());
-    return circuit;
-}
-
-void report_against_floor(benchmark::State& state, const std::vector<QGate>& gates, double seconds)
-{
-    const double floor = seconds_per_call([&] { return rebuilt(gates); });
-    state.counters["gates"] = static_cast<double>(gates.size());
-    state.counters["two_qubit"] = static_cast<double>(two_qubit_gates(gates));
-    state.counters["floor_us"] = floor * 1e6;
-    state.counters["ratio"] = seconds / floor;
-}
 
 void BM_MultiControlledX(benchmark::State& state)
 {

@@ -1,4 +1,4 @@
-// One- and two-qubit gates of the CPU state engine against the memory floor:
+// Gates of the CPU state engine against the memory floor:
 // one in-place pass over the same amplitudes that reads and writes each once
 // (a multiplication by a constant), on the same OpenMP team. Each iteration
 // times the floor pass and then the gate, so the ratio "x_floor" compares the
@@ -15,7 +15,9 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
+#include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "support/StateVectorReference.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ template <typename T> void floor_pass(std::vector<std::complex<T>>& a, T factor)
         p[i] *= factor;
 }
 
-enum class Gate { H_LOW, H_MID, H_HIGH, CNOT, CZ, DENSE2 };
+enum class Gate { H_LOW, H_MID, H_HIGH, CNOT, CZ, DENSE2, DENSE1 };
 
 template <typename T>
 void apply(QStateCPU<T>& engine, Gate gate, size_t n, GateMatrix& h, GateMatrix& cnot, GateMatrix& dense)
@@ -92,6 +94,8 @@ void apply(QStateCPU<T>& engine, Gate gate, size_t n, GateMatrix& h, GateMatrix&
         return engine.apply_double_gate(1, mid, cnot, false, Zorvex3::CZ);
     case Gate::DENSE2:
         return engine.apply_double_gate(1, mid, dense, false, Zorvex3::ORACLE);
+    case Gate::DENSE1:
+        return engine.apply_single_gate(mid, dense, false, Zorvex3::U3);
     }
 }
 
@@ -99,6 +103,31 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+/// Times `apply_once()` against the floor pass over the engine's amplitudes, the
+/// floor first in each iteration, and reports both medians and their ratio.
+template <typename T, typename Apply>
+void time_against_floor(benchmark::State& state, QStateCPU<T>& engine, Apply apply_once)
+{
+    volatile double one = 1.0;
+    const T factor = static_cast<T>(one);
+    std::vector<double> floor_times, gate_times;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        floor_pass(engine.current_state(), factor);
+        const auto t1 = Clock::now();
+        apply_once();
+        const auto t2 = Clock::now();
+        floor_times.push_back(std::chrono::duration<double>(t1 - t0).count());
+        gate_times.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(gate_times.back());
+    }
+    const double floor_s = median(floor_times), gate_s = median(gate_times);
+    state.counters["floor_ms"] = floor_s * 1e3;
+    state.counters["gate_ms"] = gate_s * 1e3;
+    state.counters["x_floor"] = gate_s / floor_s;
+    state.counters["threads"] = omp_get_max_threads();
 }
 
 template <typename T> void BM_Gate(benchmark::State& state)
@@ -112,43 +141,92 @@ template <typename T> void BM_Gate(benchmark::State& state)
     GateMatrix cnot = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(Zorvex3::GateUnitaryMatrix::CNOT());
     const GateMatrix dense_gate = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(
         Eigen::MatrixXcd(Zorvex3::GateUnitaryMatrix::RXX(0.3) * Zorvex3::GateUnitaryMatrix::RZX(1.1)));
-    volatile double one = 1.0;
-    const T factor = static_cast<T>(one);
-
-    std::vector<double> floor_times, gate_times;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        floor_pass(engine.current_state(), factor);
-        const auto t1 = Clock::now();
-        GateMatrix dense = dense_gate;
+    const GateMatrix dense_one =
+        Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(Zorvex3::GateUnitaryMatrix::U3(0.3, 1.1, -0.7));
+    Zorvex3::set_avx2_route_enabled(state.range(2) == 0);
+    time_against_floor(state, engine, [&] {
+        GateMatrix dense = gate == Gate::DENSE1 ? dense_one : dense_gate;
         apply(engine, gate, n, h, cnot, dense);
-        const auto t2 = Clock::now();
-        floor_times.push_back(std::chrono::duration<double>(t1 - t0).count());
-        gate_times.push_back(std::chrono::duration<double>(t2 - t1).count());
-        state.SetIterationTime(gate_times.back());
-    }
-    const double floor_s = median(floor_times), gate_s = median(gate_times);
-    state.counters["floor_ms"] = floor_s * 1e3;
-    state.counters["gate_ms"] = gate_s * 1e3;
-    state.counters["x_floor"] = gate_s / floor_s;
-    state.counters["threads"] = omp_get_max_threads();
+    });
+    Zorvex3::set_avx2_route_enabled(true);
 }
 
 void gate_arguments(benchmark::internal::Benchmark* b)
 {
     for (const int n : {20, 24, 26, 28})
-        for (int g = 0; g <= static_cast<int>(Gate::DENSE2); ++g)
-            b->Args({n, g});
-    b->ArgNames({"n", "gate"});
+        for (int g = 0; g <= static_cast<int>(Gate::DENSE1); ++g) {
+            b->Args({n, g, 0});
+            if (g >= static_cast<int>(Gate::DENSE2))
+                b->Args({n, g, 1});
+        }
+    b->ArgNames({"n", "gate", "route"});
 }
 
 // Gates: 0 H(0), 1 H(n/2), 2 H(n-1), 3 CNOT(control n/2, target 1), 4 CZ(1, n/2),
-// 5 dense two-qubit matrix on (1, n/2).
+// 5 dense two-qubit matrix on (1, n/2), 6 dense one-qubit matrix on n/2. Route 0
+// takes the AVX2 kernels where the processor has them (the dense gates only),
+// route 1 the portable ones.
 BENCHMARK_TEMPLATE(BM_Gate, double)
     ->Apply(gate_arguments)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 BENCHMARK_TEMPLATE(BM_Gate, float)->Apply(gate_arguments)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+/// Where the k targets of a dense gate lie: 0 spread evenly from qubit 3 to
+/// n - 1 (no lane qubit of the AVX2 kernels is a target), 1 spread from qubit 0
+/// to n - 1 (qubit 0 is), 2 the lowest k qubits (all lane qubits are).
+std::vector<size_t> dense_targets(size_t n, size_t k, int placement)
+{
+    std::vector<size_t> targets;
+    const size_t first = placement == 0 ? 3 : 0;
+    for (size_t i = 0; i < k; ++i)
+        targets.push_back(placement == 2 ? i : first + i * (n - 1 - first) / (k - 1));
+    return targets;
+}
+
+/// Dense gates on 3 to 5 targets through apply_gate, on the AVX2 route (route
+/// 0) or the portable one (route 1).
+template <typename T> void BM_DenseGate(benchmark::State& state)
+{
+    const auto n = static_cast<size_t>(state.range(0)), k = static_cast<size_t>(state.range(1));
+    const bool simd = state.range(2) == 0;
+    if (simd && !Zorvex3::is_supported_avx2()) {
+        state.SkipWithError("this processor has no usable AVX2 and FMA");
+        return;
+    }
+    QStateCPU<T>& engine = holder().get<T>(n);
+    const std::vector<size_t> targets = dense_targets(n, k, static_cast<int>(state.range(3)));
+    const GateMatrix gate = Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(
+        tavrin_test::random_unitary(Eigen::Index{1} << k, 7));
+    Zorvex3::set_avx2_route_enabled(simd);
+    time_against_floor(state, engine, [&] {
+        std::vector<size_t> t = targets;
+        GateMatrix m = gate;
+        engine.apply_gate(t, m, false);
+    });
+    Zorvex3::set_avx2_route_enabled(true);
+}
+
+void dense_arguments(benchmark::internal::Benchmark* b)
+{
+    for (const int n : {26, 28})
+        for (const int placement : {0, 1, 2})
+            for (const int k : {3, 4, 5})
+                for (const int route : {0, 1})
+                    b->Args({n, k, route, placement});
+    b->ArgNames({"n", "k", "route", "placement"});
+}
+
+BENCHMARK_TEMPLATE(BM_DenseGate, double)
+    ->Apply(dense_arguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK_TEMPLATE(BM_DenseGate, float)
+    ->Apply(dense_arguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 } // namespace

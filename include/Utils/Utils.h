@@ -1,10 +1,13 @@
 #pragma once
-// Number strings and phase-insensitive matrix comparisons shared across the framework.
+// Number strings, phase-insensitive matrix comparisons and qubit-list checks
+// shared across the framework.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -28,6 +31,9 @@ bool is_approx(const Eigen::MatrixXcd& A, const Eigen::MatrixXcd& B, double tole
 
 /// Kronecker product a (x) b; a acts on the higher index bit.
 Eigen::Matrix4cd tensor_product(const Eigen::Matrix2cd& a, const Eigen::Matrix2cd& b);
+
+/// The smallest qubit that stands more than once in the list; none when all differ.
+std::optional<size_t> repeated_qubit(std::vector<size_t> qubits);
 
 } // namespace Utils
 

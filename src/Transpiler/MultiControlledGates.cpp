@@ -1,6 +1,5 @@
 #include "Transpiler/MultiControlledGates.h"
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
@@ -9,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
+#include "Transpiler/GateListInverse.h"
+#include "Utils/Utils.h"
 
 namespace Zorvex3 {
 namespace {
@@ -51,9 +52,7 @@ QGate cnot(size_t control, size_t target)
 
 void refuse_repeated_qubits(std::vector<size_t> qubits, const char* routine)
 {
-    std::sort(qubits.begin(), qubits.end());
-    const auto repeated = std::adjacent_find(qubits.begin(), qubits.end());
-    if (repeated != qubits.end())
+    if (const auto repeated = Utils::repeated_qubit(std::move(qubits)))
         throw std::invalid_argument(fmt::format("{}: qubit {} is used twice", routine, *repeated));
 }
 
@@ -265,11 +264,7 @@ std::vector<QGate> mcsu2_real_diagonal(const QGate& gate, int num_controls, cons
                           .gate_operations();
     const auto mcx2 = synth_mcx_n_dirty_i15(static_cast<int>(k2), slice(c, k1, n), slice(c, k1 - k2 + 2, k1), target)
                           .gate_operations();
-    // The inverse of a gate sequence: every gate daggered, the order reversed.
-    std::vector<QGate> mcx2_inverse;
-    mcx2_inverse.reserve(mcx2.size());
-    for (auto gate = mcx2.rbegin(); gate != mcx2.rend(); ++gate)
-        mcx2_inverse.push_back(gate->dagger());
+    const auto mcx2_inverse = inverse_of(mcx2);
 
     // With every control set this is (S^dagger X S X)^2, the unitary itself;
     // with any control clear one X or both drop out and the S factors cancel.

@@ -50,12 +50,6 @@ int floor_log2(Index n)
     return bits;
 }
 
-bool has_repeated_qubit(std::vector<size_t> qubits)
-{
-    std::sort(qubits.begin(), qubits.end());
-    return std::adjacent_find(qubits.begin(), qubits.end()) != qubits.end();
-}
-
 std::vector<size_t> without_last(const std::vector<size_t>& qubits)
 {
     return {qubits.begin(), qubits.end() - 1};
@@ -164,7 +158,7 @@ QCircuit QSDecomposition::synthesize_qcircuit(const Eigen::MatrixXcd& unitary, c
     const int n = floor_log2(unitary.rows());
     if (mode != QSD && mode != CSD)
         throw std::runtime_error("supports qsd or csd");
-    if (has_repeated_qubit(working))
+    if (Utils::repeated_qubit(working))
         throw std::runtime_error("input repeated qubits, need check");
     if (n < 0 || static_cast<size_t>(n) != working.size())
         throw std::runtime_error("matrix dim not matching qubits size");

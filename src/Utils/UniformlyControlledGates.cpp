@@ -11,6 +11,7 @@
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Utils/ErrorReport.h"
+#include "Utils/Utils.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ int lowest_set_bit(unsigned long long value)
 
 void refuse_repeated_qubits(std::vector<size_t> qubits)
 {
-    std::sort(qubits.begin(), qubits.end());
-    const auto repeated = std::adjacent_find(qubits.begin(), qubits.end());
-    if (repeated != qubits.end())
+    if (const auto repeated = Utils::repeated_qubit(std::move(qubits)))
         ZORVEX_THROW(std::invalid_argument,
                      fmt::format("qubit {} is used twice by one uniformly controlled operation", *repeated));
 }

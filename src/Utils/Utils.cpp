@@ -1,5 +1,6 @@
 #include "Utils/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -60,6 +61,15 @@ Eigen::Matrix4cd tensor_product(const Eigen::Matrix2cd& a, const Eigen::Matrix2c
         for (int j = 0; j < 2; ++j)
             product.block<2, 2>(2 * i, 2 * j) = a(i, j) * b;
     return product;
+}
+
+std::optional<size_t> repeated_qubit(std::vector<size_t> qubits)
+{
+    std::sort(qubits.begin(), qubits.end());
+    const auto repeated = std::adjacent_find(qubits.begin(), qubits.end());
+    if (repeated == qubits.end())
+        return std::nullopt;
+    return *repeated;
 }
 
 } // namespace Utils

@@ -10,6 +10,8 @@
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "support/CircuitBuilders.h"
+#include "support/DenseGateReference.h"
+#include "support/PortableRoute.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -123,6 +125,59 @@ TEST(QStateCPUKernels, ParallelLoopsGiveTheStateOfTheFullMatrix)
                                       make_gate(Zorvex3::SWAP, {3, 8}, {0, 12}, false)};
     expect_gates_match_their_matrices<double>(gates, 13, 1e-12);
     expect_gates_match_their_matrices<float>(gates, 13, 1e-5);
+}
+
+/// The generic kernels on one or two targets, on the AVX2 route where the
+/// processor has it and on the portable route: the same bits, those of rounded
+/// products summed in column order, for every kind of run of pairs and quads.
+template <typename T> void check_generic_kernel_bits()
+{
+    const Amplitudes start = tavrin_test::random_state(7, 21);
+    const GateMatrix m2 =
+        Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(tavrin_test::random_unitary(2, 22));
+    const GateMatrix m4 =
+        Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(tavrin_test::random_unitary(4, 23));
+    const std::vector<std::vector<size_t>> target_lists = {{0},    {1},    {2},    {6},    {0, 1},
+                                                           {1, 0}, {1, 4}, {4, 2}, {0, 6}, {5, 6}};
+    for (const auto& targets : target_lists)
+        for (const std::vector<size_t>& controls : {std::vector<size_t>{}, std::vector<size_t>{3}}) {
+            if (std::find(targets.begin(), targets.end(), 3) != targets.end())
+                continue;
+            const auto run = [&](bool portable) {
+                QStateCPU<T> engine;
+                engine.init_state(7, start);
+                std::vector<size_t> c = controls;
+                GateMatrix m = targets.size() == 1 ? m2 : m4;
+                const auto apply = [&] {
+                    if (targets.size() == 1)
+                        engine._single_qubit_normal_unitary(targets[0], c, m, false);
+                    else
+                        engine._double_qubit_normal_unitary(targets[0], targets[1], c, m, false);
+                };
+                if (portable) {
+                    tavrin_test::PortableRoute route;
+                    apply();
+                } else {
+                    apply();
+                }
+                return engine.current_state();
+            };
+            const auto own_route = run(false);
+            EXPECT_TRUE(own_route == run(true)) << targets.size() << " targets from " << targets[0];
+            if (targets.size() == 1 || targets[0] < targets[1]) {
+                const size_t d = size_t{1} << targets.size();
+                const auto expected = tavrin_test::apply_dense_reference(
+                    tavrin_test::state_in<T>(start), targets, tavrin_test::matrix_in<T>(d == 2 ? m2 : m4, d, false),
+                    controls, tavrin_test::ProductSumRow<T>());
+                EXPECT_TRUE(own_route == expected) << targets.size() << " targets from " << targets[0];
+            }
+        }
+}
+
+TEST(QStateCPUKernels, GenericKernelsGiveTheSameBitsOnEitherRoute)
+{
+    check_generic_kernel_bits<double>();
+    check_generic_kernel_bits<float>();
 }
 
 TEST(QStateCPUKernels, HadamardOnZeroIsTheNearestValueOfOneOverRootTwo)

@@ -103,6 +103,13 @@ const OneArgGateFunctions& gate_with_one_arg_functions();
 /// m back, global phase included. The one place this formula lives.
 std::vector<double> u4_parameters(const Eigen::Matrix2cd& m);
 
+/// The principal p-th power of a 2x2 unitary u: u = V diag(l0, l1) V^dagger
+/// with V unitary, each eigenvalue raised on the principal branch (a positive
+/// real one as a real power; otherwise arg in [-pi, pi], so -1 with imaginary
+/// part +0 takes arg pi and with -0 arg -pi). V is the Schur basis, which stays
+/// unitary where the two eigenvalues (nearly) coincide and eigenvectors would not.
+Eigen::Matrix2cd principal_power(const Eigen::Matrix2cd& u, double p);
+
 /// Number of real parameters the matrix of `kind` reads.
 size_t gate_parameter_count(GateType kind);
 

@@ -11,8 +11,13 @@
 //   matrix index, the named two-target kernels (CNOT, CZ, SWAP, CU, CP, CR,
 //   iSWAP) take it as bit 1, so a gate's own matrix applies with its targets in
 //   the gate's order in both cases;
-// - apply_gate and apply_control_gate take the targets in ascending order as
-//   bits 0, 1, ...
+// - apply_gate, apply_control_gate and the three- to five-target kernels take
+//   the targets in ascending order as bits 0, 1, ...
+//
+// Where the processor allows AVX2 (Avx2Support.h), dense gates on three to five
+// targets take the FMA kernels of CPUAvx2.h, and the generic one- and
+// two-target kernels run in 256-bit registers with the bits of their portable
+// form.
 //
 // Every operation checks its qubits and matrix once, before anything changes,
 // and refuses bad ones with std::invalid_argument. A control qubit that is also
@@ -109,14 +114,40 @@ public:
     void apply_double_gate_with_control(size_t q0, size_t q1, std::vector<size_t>& controls, GateMatrix& matrix,
                                         bool dagger, GateType type);
 
-    // ---- gates on any number of targets (the generic route) ----
+    // ---- dense gates on any number of targets ----
 
     /// Applies the d x d matrix (conjugate-transposed when dagger) to the targets,
-    /// which it sorts in place; bit f of the matrix index is the f-th smallest target.
+    /// which it sorts in place; bit f of the matrix index is the f-th smallest
+    /// target. Three to five targets take the AVX2 kernels where the processor
+    /// allows them (CPUAvx2.h), the portable kernels below elsewhere; these agree
+    /// to rounding, not bit for bit.
     void apply_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger);
-    /// The same, only where every control qubit is 1.
+    /// The same, only where every control qubit is 1; always on the portable kernels.
     void apply_control_gate(std::vector<size_t>& targets, const std::vector<size_t>& controls, GateMatrix& matrix,
                             bool dagger);
+    /// The portable kernels for exactly three, four and five targets; an empty
+    /// control list means no control. Unitary mode is not applied here.
+    void _three_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                           const std::vector<size_t>& controls);
+    void _four_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                          const std::vector<size_t>& controls);
+    void _five_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                          const std::vector<size_t>& controls);
+
+    // ---- the engine as a matrix accumulator for gate fusion ----
+    // An engine of 2m qubits holds a 2^m x 2^m matrix U, entry (r, c) at amplitude
+    // r * 2^m + c. The gate operations act on column qubits q < m and replace U by
+    // U G (a multiplication from the right); the caller's matrix is not changed.
+
+    /// With v empty: n qubits holding the identity (for an odd n, ones at
+    /// i (d + 1) for i < d = floor(sqrt(2^n))). With v not empty: nothing changes.
+    void init_matrix_state(size_t n, const GateMatrix& v);
+    /// U G for the 2x2 matrix on qubit q.
+    void single_qubit_gate_fusion(size_t q, GateMatrix& matrix);
+    /// U G for the 4x4 matrix on (a, b), a as bit 0 of its index.
+    void double_qubit_gate_fusion(size_t a, size_t b, GateMatrix& matrix);
+    /// As double_qubit_gate_fusion with the two qubits in ascending order.
+    void triple_qubit_gate_fusion(size_t a, size_t b, GateMatrix& matrix);
 
     // ---- kernels; the control forms act only where every control qubit is 1 ----
     // With dagger set, a kernel that reads the matrix leaves the caller's matrix

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <Eigen/Eigenvalues>
+
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Utils/ErrorReport.h"
@@ -393,6 +395,25 @@ std::vector<double> u4_parameters(const Eigen::Matrix2cd& m)
     const double gamma = 2 * std::atan2(std::abs(m(1, 0)), std::abs(m(0, 0)));
     const double delta = arg(m(1, 1)) - arg(m(1, 0));
     return {alpha, beta, gamma, delta};
+}
+
+Eigen::Matrix2cd principal_power(const Eigen::Matrix2cd& u, double p)
+{
+    const auto eigenvalue_power = [p](cd lambda) -> cd {
+        if (lambda.imag() == 0.0 && lambda.real() > 0.0)
+            return std::pow(lambda.real(), p);
+        const double modulus = std::exp(p * std::log(std::abs(lambda)));
+        const double angle = p * std::atan2(lambda.imag(), lambda.real());
+        return {modulus * std::cos(angle), modulus * std::sin(angle)};
+    };
+    // A unitary is normal, so its Schur form is diagonal up to rounding and the
+    // Schur vectors are its eigenvectors, orthonormal even for a repeated
+    // eigenvalue (RX(2 pi) = -I plus rounding).
+    const Eigen::ComplexSchur<Eigen::Matrix2cd> schur(u, true);
+    const Eigen::Matrix2cd& T = schur.matrixT();
+    const Eigen::Matrix2cd& V = schur.matrixU();
+    const Eigen::Vector2cd powered(eigenvalue_power(T(0, 0)), eigenvalue_power(T(1, 1)));
+    return V * powered.asDiagonal() * V.adjoint();
 }
 
 size_t gate_parameter_count(GateType kind)

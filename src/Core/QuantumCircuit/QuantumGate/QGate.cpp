@@ -1,10 +1,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
 #include <algorithm>
-#include <cmath>
-#include <complex>
 
-#include <Eigen/Eigenvalues>
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
@@ -27,16 +24,6 @@ GateType named_kind(GateType kind)
 {
     static_cast<void>(gate_type_to_name.at(kind));
     return kind;
-}
-
-/// lambda^p on the principal branch, arg in (-pi, pi].
-std::complex<double> principal_power(std::complex<double> lambda, double p)
-{
-    if (lambda.imag() == 0.0 && lambda.real() > 0.0)
-        return std::pow(lambda.real(), p);
-    const double modulus = std::exp(p * std::log(std::abs(lambda)));
-    const double angle = p * std::atan2(lambda.imag(), lambda.real());
-    return {modulus * std::cos(angle), modulus * std::sin(angle)};
 }
 
 } // namespace
@@ -181,13 +168,7 @@ QGate QGate::power(double p) const
     if (m_targets.size() != 1)
         return *this;
     const Eigen::MatrixXcd own = matrix(false);
-    const Eigen::Matrix2cd A = own.topLeftCorner<2, 2>();
-
-    const Eigen::ComplexEigenSolver<Eigen::Matrix2cd> solver(A, true);
-    const Eigen::Vector2cd eigenvalues = solver.eigenvalues();
-    const Eigen::Matrix2cd& V = solver.eigenvectors();
-    const Eigen::Vector2cd powered(principal_power(eigenvalues(0), p), principal_power(eigenvalues(1), p));
-    const Eigen::Matrix2cd R = V * powered.asDiagonal() * V.adjoint();
+    const Eigen::Matrix2cd R = principal_power(own.topLeftCorner<2, 2>(), p);
 
     QGate result = QGateImplementation::getInstance().implement(U4, {m_targets.front()}, {}, u4_parameters(R));
     // The power of a controlled or daggered gate stays controlled or daggered:

@@ -29,13 +29,12 @@ inline std::uint64_t mask_of(const std::vector<size_t>& qubits)
     return mask;
 }
 
-/// Runs range(begin, end, thread) once per thread of a team sized by the
-/// thread-count rule on `count`; thread t of T takes the contiguous block that
-/// starts at t*q + min(t, r) (q = count / T, r = count % T), one item longer
-/// when t < r. Returns when every thread has finished.
-template <typename Range> void parallel_ranges(std::uint64_t count, Range&& range)
+/// Runs range(begin, end, thread) once per thread of a team of `threads`; thread
+/// t of T takes the contiguous block of [0, count) that starts at t*q + min(t, r)
+/// (q = count / T, r = count % T), one item longer when t < r. Returns when
+/// every thread has finished.
+template <typename Range> void parallel_ranges_on(int threads, std::uint64_t count, Range&& range)
 {
-    const int threads = _omp_thread_num(count);
     if (threads <= 1) {
         range(std::uint64_t{0}, count, 0);
         return;
@@ -48,6 +47,12 @@ template <typename Range> void parallel_ranges(std::uint64_t count, Range&& rang
         const std::uint64_t begin = thread * share + std::min(thread, rest);
         range(begin, begin + share + (thread < rest ? 1 : 0), static_cast<int>(thread));
     }
+}
+
+/// parallel_ranges_on with a team sized by the thread-count rule on `count`.
+template <typename Range> void parallel_ranges(std::uint64_t count, Range&& range)
+{
+    parallel_ranges_on(_omp_thread_num(count), count, range);
 }
 
 /// The most threads parallel_ranges(count, ...) can hand out, for per-thread

@@ -35,12 +35,30 @@ void check_loaded(size_t n, size_t amplitude_count)
             "QStateCPU: no state of {} qubits is loaded ({} amplitudes); call init_state first", n, amplitude_count));
 }
 
+void check_state_size(size_t n, size_t amplitude_count)
+{
+    if (n == 0 || n >= 64 || amplitude_count != (size_t{1} << n))
+        throw std::invalid_argument(
+            fmt::format("QStateCPU: a state of {} amplitudes is not one of {} qubits", amplitude_count, n));
+}
+
+void check_target_count(size_t count, size_t expected)
+{
+    if (count != expected)
+        throw std::invalid_argument(fmt::format("QStateCPU: the kernel takes {} targets, not {}", expected, count));
+}
+
 void check_below(const std::vector<size_t>& qubits, size_t n, const char* role)
 {
-    for (const size_t q : qubits)
-        if (q >= n)
+    check_below(qubits.data(), qubits.size(), n, role);
+}
+
+void check_below(const size_t* qubits, size_t count, size_t n, const char* role)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (qubits[i] >= n)
             throw std::invalid_argument(
-                fmt::format("QStateCPU: {} qubit {} is not below the qubit count {}", role, q, n));
+                fmt::format("QStateCPU: {} qubit {} is not below the qubit count {}", role, qubits[i], n));
 }
 
 void check_targets(std::initializer_list<size_t> targets, size_t n)

@@ -13,8 +13,16 @@ namespace cpu_engine {
 /// std::runtime_error unless the amplitude vector holds the 2^n amplitudes of n >= 1 qubits.
 void check_loaded(size_t n, size_t amplitude_count);
 
+/// std::invalid_argument unless a state vector of `amplitude_count` entries holds
+/// the 2^n amplitudes of n (1 to 63) qubits.
+void check_state_size(size_t n, size_t amplitude_count);
+
+/// std::invalid_argument unless a kernel for `expected` targets gets that many.
+void check_target_count(size_t count, size_t expected);
+
 /// std::invalid_argument unless every qubit is below n; `role` names them in the message.
 void check_below(const std::vector<size_t>& qubits, size_t n, const char* role);
+void check_below(const size_t* qubits, size_t count, size_t n, const char* role);
 
 /// std::invalid_argument unless the targets are below n and distinct.
 void check_targets(std::initializer_list<size_t> targets, size_t n);

@@ -1,6 +1,7 @@
 // The amplitude store of the CPU state engine, and the one unit that compiles
 // every member of QStateCPU<T> for float and double: the kernel, dispatch,
-// dense-route and measurement bodies are included below and instantiated here.
+// dense-route, fusion and measurement bodies are included below and instantiated
+// here. (The AVX2 kernels have a unit of their own, QStateCPUAvx2.cpp.)
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "QStateCPUDenseRoute.h"
 #include "QStateCPUDispatch.h"
+#include "QStateCPUFusion.h"
 #include "QStateCPUKernels.h"
 #include "QStateCPUMeasure.h"
 

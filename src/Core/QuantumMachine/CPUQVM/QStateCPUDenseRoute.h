@@ -1,77 +1,72 @@
 #pragma once
-// Dense gates on any number of targets: the generic route of apply_gate and
-// apply_control_gate. Included only by QStateCPU.cpp, which instantiates it for
-// float and double.
+// Dense gates on any number of targets: the routes of apply_gate and
+// apply_control_gate. Included only by QStateCPU.cpp, which instantiates them
+// for float and double.
 //
-// The sorted targets t0 < t1 < ... split the amplitudes into groups of d = 2^k
-// that agree on every other bit; bit f of a group's local index (and of the
-// matrix's row and column index) is target t_f. Each group is gathered, multiplied
-// by the working matrix and written back in place.
+// Three routes, chosen once per call by the target count k:
+// - apply_gate with k = 3, 4 or 5 where the AVX2 route is enabled (Avx2Support.h):
+//   the AVX2 and FMA kernels of CPUAvx2 (QStateCPUAvx2.cpp);
+// - apply_gate with k = 3, 4 or 5 elsewhere, and apply_control_gate with those
+//   counts always: the portable kernels _three_qubit_gate, _four_qubit_gate and
+//   _five_qubit_gate;
+// - any other k: the generic route, the same portable loop with the matrix side
+//   fixed at run time (QStateCPUDenseKernels.h).
+// On every route bit f of the matrix index is the f-th smallest target, and the
+// caller's target list is left sorted.
 #include <algorithm>
-#include <complex>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include <Eigen/Dense>
-
 #include "AmplitudeLoops.h"
+#include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
+#include "Core/QuantumMachine/CPUQVM/CPUAvx2.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "GateArgumentChecks.h"
+#include "QStateCPUDenseKernels.h"
 
 namespace Zorvex3 {
 namespace cpu_engine {
 
-template <typename T>
-using WorkingMatrix = Eigen::Matrix<std::complex<T>, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-template <typename T> using GroupVector = Eigen::Matrix<std::complex<T>, Eigen::Dynamic, 1>;
-
-/// The first d*d entries of a converted gate matrix as a row-major d x d matrix,
-/// conjugate-transposed when dagger.
-template <typename T>
-WorkingMatrix<T> working_matrix(const std::vector<std::complex<T>>& entries, std::uint64_t d, bool dagger)
+/// Refuses, before anything changes, a gate whose targets, controls or matrix
+/// do not fit a loaded n-qubit state.
+inline void check_dense_gate(size_t n, size_t amplitude_count, const std::vector<size_t>& targets,
+                             const std::vector<size_t>& controls, size_t entries)
 {
-    const auto side = static_cast<Eigen::Index>(d);
-    WorkingMatrix<T> w = Eigen::Map<const WorkingMatrix<T>>(entries.data(), side, side);
-    if (dagger)
-        w.adjointInPlace();
-    return w;
+    check_loaded(n, amplitude_count);
+    if (targets.empty())
+        throw std::invalid_argument("QStateCPU: a gate needs at least one target qubit");
+    check_targets(targets, n);
+    check_below(controls, n, "control");
+    // 4^k entries overflow a 64-bit count from k = 32 on; no such matrix exists.
+    if (targets.size() >= 32)
+        throw std::invalid_argument("QStateCPU: a dense gate on " + std::to_string(targets.size()) +
+                                    " targets needs more matrix entries than can be held");
+    const std::uint64_t d = std::uint64_t{1} << targets.size();
+    check_entries(entries, d * d);
 }
 
-/// The offsets of a group's members from its base: offset j is the sum of
-/// 2^t_f over the set bits f of j.
-inline std::vector<std::uint64_t> member_offsets(const std::vector<size_t>& sorted_targets)
+/// The portable route on checked arguments: sorts the targets, prepares the
+/// matrix and applies it where every control is 1.
+template <typename T>
+void apply_portable(QStateCPU<T>& engine, std::vector<size_t>& targets, const std::vector<size_t>& controls,
+                    const GateMatrix& matrix, bool dagger)
 {
-    const size_t d = size_t{1} << sorted_targets.size();
-    std::vector<long> offsets(d);
-    load_index(0, static_cast<int>(sorted_targets.size()), offsets.data(), d, sorted_targets);
-    return std::vector<std::uint64_t>(offsets.begin(), offsets.end());
+    std::sort(targets.begin(), targets.end());
+    const size_t d = size_t{1} << targets.size();
+    const auto w = prepared_matrix(engine.convert(matrix), d, dagger);
+    apply_dense(engine.current_state(), engine.qubits_num(), targets, mask_of(controls), w);
 }
 
-/// Applies w to every group of the sorted targets under the control mask. Each
-/// thread's gather and product buffers are allocated before the loop starts.
+/// The portable kernel for exactly `count` targets, after the checks.
 template <typename T>
-void apply_to_groups(std::vector<std::complex<T>>& state, size_t n, const std::vector<size_t>& sorted_targets,
-                     std::uint64_t control_mask, const WorkingMatrix<T>& w)
+void apply_checked_portable(QStateCPU<T>& engine, size_t count, std::vector<size_t>& targets,
+                            const std::vector<size_t>& controls, const GateMatrix& matrix, bool dagger)
 {
-    const ItemSet groups(n, mask_of(sorted_targets), control_mask);
-    const std::vector<std::uint64_t> offsets = member_offsets(sorted_targets);
-    const auto d = static_cast<Eigen::Index>(offsets.size());
-    std::vector<GroupVector<T>> gathered(static_cast<size_t>(team_size(groups.count())), GroupVector<T>(d));
-    std::vector<GroupVector<T>> products(gathered.size(), GroupVector<T>(d));
-    std::complex<T>* const a = state.data();
-
-    parallel_ranges(groups.count(), [&](std::uint64_t begin, std::uint64_t end, int thread) {
-        GroupVector<T>& g = gathered[static_cast<size_t>(thread)];
-        GroupVector<T>& out = products[static_cast<size_t>(thread)];
-        auto apply_group = [&](std::uint64_t base) {
-            for (Eigen::Index j = 0; j < d; ++j)
-                g[j] = a[base + offsets[static_cast<size_t>(j)]];
-            out.noalias() = w * g;
-            for (Eigen::Index r = 0; r < d; ++r)
-                a[base + offsets[static_cast<size_t>(r)]] = out[r];
-        };
-        groups.visit(begin, end, apply_group);
-    });
+    check_target_count(targets.size(), count);
+    check_dense_gate(engine.qubits_num(), engine.current_state().size(), targets, controls, matrix.size());
+    apply_portable(engine, targets, controls, matrix, dagger);
 }
 
 } // namespace cpu_engine
@@ -80,24 +75,50 @@ template <typename T>
 void QStateCPU<T>::apply_control_gate(std::vector<size_t>& targets, const std::vector<size_t>& controls,
                                       GateMatrix& matrix, bool dagger)
 {
-    cpu_engine::check_loaded(m_qubit_num, m_state.size());
-    if (targets.empty())
-        throw std::invalid_argument("QStateCPU: a gate needs at least one target qubit");
-    cpu_engine::check_targets(targets, m_qubit_num);
-    cpu_engine::check_below(controls, m_qubit_num, "control");
-    const std::uint64_t d = std::uint64_t{1} << targets.size();
-    cpu_engine::check_entries(matrix.size(), d * d);
-
+    cpu_engine::check_dense_gate(m_qubit_num, m_state.size(), targets, controls, matrix.size());
     if (m_calc_unitary)
         matrix = vectorize_matrix(matrix);
-    std::sort(targets.begin(), targets.end());
-    const cpu_engine::WorkingMatrix<T> w = cpu_engine::working_matrix(convert(matrix), d, dagger);
-    cpu_engine::apply_to_groups(m_state, m_qubit_num, targets, cpu_engine::mask_of(controls), w);
+    cpu_engine::apply_portable(*this, targets, controls, matrix, dagger);
 }
 
 template <typename T> void QStateCPU<T>::apply_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger)
 {
-    apply_control_gate(targets, {}, matrix, dagger);
+    const std::vector<size_t> none;
+    cpu_engine::check_dense_gate(m_qubit_num, m_state.size(), targets, none, matrix.size());
+    if (m_calc_unitary)
+        matrix = vectorize_matrix(matrix);
+    const size_t k = targets.size();
+    if (k < 3 || k > 5 || !avx2_route_enabled())
+        return cpu_engine::apply_portable(*this, targets, none, matrix, dagger);
+
+    CPUAvx2<Amplitudes, T> simd;
+    if (k == 3)
+        simd._three_qubit_gate_simd(m_state, targets, matrix, dagger, m_qubit_num, none);
+    else if (k == 4)
+        simd._four_qubit_gate_simd(m_state, targets, matrix, dagger, m_qubit_num, none);
+    else
+        simd._five_qubit_gate_simd(m_state, targets, matrix, dagger, m_qubit_num, none);
+}
+
+template <typename T>
+void QStateCPU<T>::_three_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                                     const std::vector<size_t>& controls)
+{
+    cpu_engine::apply_checked_portable(*this, 3, targets, controls, matrix, dagger);
+}
+
+template <typename T>
+void QStateCPU<T>::_four_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                                    const std::vector<size_t>& controls)
+{
+    cpu_engine::apply_checked_portable(*this, 4, targets, controls, matrix, dagger);
+}
+
+template <typename T>
+void QStateCPU<T>::_five_qubit_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger,
+                                    const std::vector<size_t>& controls)
+{
+    cpu_engine::apply_checked_portable(*this, 5, targets, controls, matrix, dagger);
 }
 
 } // namespace Zorvex3

@@ -14,8 +14,10 @@
 
 #include "AmplitudeLoops.h"
 #include "ComplexProducts.h"
+#include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "GateArgumentChecks.h"
+#include "QStateCPUAvx2.h"
 
 namespace Zorvex3 {
 namespace cpu_engine {
@@ -87,16 +89,21 @@ void QStateCPU<T>::_single_qubit_normal_unitary(size_t q, std::vector<size_t>& c
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q}, controls, matrix.size(), 4);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 2);
-    cpu_engine::PreparedEntry<T> m[4];
-    cpu_engine::prepare(convert(matrix).data(), m);
+    const Amplitudes w = convert(matrix);
     Amplitude* const a = m_state.data();
     const std::uint64_t m1 = cpu_engine::bit(q);
-    cpu_engine::for_each_run(cpu_engine::ItemSet(m_qubit_num, m1, cpu_engine::mask_of(controls)),
-                             [a, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
-                                 cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
-                                     cpu_engine::apply_2x2<decltype(width)::value>(p, m1, m);
-                                 });
-                             });
+    const cpu_engine::ItemSet pairs(m_qubit_num, m1, cpu_engine::mask_of(controls));
+    if (avx2_route_enabled())
+        return cpu_engine::parallel_ranges(pairs.count(), [&](std::uint64_t begin, std::uint64_t end, int) {
+            cpu_engine::apply_2x2_avx2(pairs, begin, end, a, m1, w.data());
+        });
+    cpu_engine::PreparedEntry<T> m[4];
+    cpu_engine::prepare(w.data(), m);
+    cpu_engine::for_each_run(pairs, [a, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+        cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
+            cpu_engine::apply_2x2<decltype(width)::value>(p, m1, m);
+        });
+    });
 }
 
 template <typename T>
@@ -106,16 +113,21 @@ void QStateCPU<T>::_double_qubit_normal_unitary(size_t q0, size_t q1, std::vecto
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q0, q1}, controls, matrix.size(), 16);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 4);
-    cpu_engine::PreparedEntry<T> m[16];
-    cpu_engine::prepare(convert(matrix).data(), m);
+    const Amplitudes w = convert(matrix);
     Amplitude* const a = m_state.data();
     const std::uint64_t m0 = cpu_engine::bit(q0), m1 = cpu_engine::bit(q1);
-    cpu_engine::for_each_run(cpu_engine::ItemSet(m_qubit_num, m0 | m1, cpu_engine::mask_of(controls)),
-                             [a, m0, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
-                                 cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
-                                     cpu_engine::apply_4x4<decltype(width)::value>(p, m0, m1, m);
-                                 });
-                             });
+    const cpu_engine::ItemSet quads(m_qubit_num, m0 | m1, cpu_engine::mask_of(controls));
+    if (avx2_route_enabled())
+        return cpu_engine::parallel_ranges(quads.count(), [&](std::uint64_t begin, std::uint64_t end, int) {
+            cpu_engine::apply_4x4_avx2(quads, begin, end, a, m0, m1, w.data());
+        });
+    cpu_engine::PreparedEntry<T> m[16];
+    cpu_engine::prepare(w.data(), m);
+    cpu_engine::for_each_run(quads, [a, m0, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+        cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
+            cpu_engine::apply_4x4<decltype(width)::value>(p, m0, m1, m);
+        });
+    });
 }
 
 // ---- named one-target kernels ----

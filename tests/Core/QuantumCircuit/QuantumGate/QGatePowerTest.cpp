@@ -64,6 +64,22 @@ TEST(GatePower, SquareEqualsTheMatrixProduct)
     }
 }
 
+TEST(GatePower, NearlyRepeatedEigenvaluesKeepThePowerExact)
+{
+    // RX(2 pi) and RY(2 pi) are -I, RX(4 pi) is I, each up to rounding: their two
+    // eigenvalues lie a rounding apart, where eigenvectors from an eigen-solver
+    // are far from orthogonal.
+    const double pi = std::acos(-1.0);
+    const Eigen::MatrixXcd identity = Eigen::MatrixXcd::Identity(2, 2);
+    for (const auto& [kind, angle] : {std::pair{RX, 2 * pi}, std::pair{RY, 2 * pi}, std::pair{RX, 4 * pi}}) {
+        const QGate gate(kind, {0}, {angle});
+        const Eigen::MatrixXcd root = gate.power(0.5).matrix(false);
+        EXPECT_TRUE(matrices_near(root * root, gate.matrix(false), 1e-12)) << gate_type_to_name.at(kind) << angle;
+        EXPECT_TRUE(matrices_near(root * root.adjoint(), identity, 1e-12)) << gate_type_to_name.at(kind) << angle;
+    }
+    EXPECT_TRUE(matrices_near(QGate(RX, {0}, {4 * pi}).power(0.25).matrix(false), identity, 1e-12));
+}
+
 TEST(GatePower, KeepsControlsAndDagger)
 {
     const QGate t_dagger = QGate(T, {0}, {}).dagger();
