@@ -64,10 +64,11 @@ struct CountValue {
     static bool accepts(const Value& value) { return value.IsUint64(); }
 };
 
-/// Reads one result text ("key"/"Key" and "value"/"Value" arrays) into `map`.
-/// Nothing is inserted from a text whose pairs are malformed (a key that is
-/// not a string, a value of the wrong kind, fewer values than keys).
-template <typename ValueKind, typename Map> ErrorCode read_result_text(const char* text, Map& map)
+/// Reads one result text ("key"/"Key" and "value"/"Value" arrays) and hands
+/// its pairs to `on_text` (none for a text without keys). Nothing is handed on
+/// from a text whose pairs are malformed (a key that is not a string, a value
+/// of the wrong kind, fewer values than keys).
+template <typename ValueKind> ErrorCode read_result_text(const char* text, const OnPairs& on_text)
 {
     JsonMsg::JsonParser parser;
     if (!parser.load_json(text)) {
@@ -75,6 +76,7 @@ template <typename ValueKind, typename Map> ErrorCode read_result_text(const cha
     }
     const Value* keys = twin_member(parser, "key", "Key");
     if (keys == nullptr || !keys->IsArray() || keys->Empty()) {
+        on_text(OutcomePairs());
         return ErrorCode::NO_ERROR_FOUND;
     }
     const Value* values = twin_member(parser, "value", "Value");
@@ -88,14 +90,14 @@ template <typename ValueKind, typename Map> ErrorCode read_result_text(const cha
             return ErrorCode::JSON_FIELD_ERROR;
         }
     }
-    insert_pairs(OutcomePairs(*keys, *values), map);
+    on_text(OutcomePairs(*keys, *values));
     return ErrorCode::NO_ERROR_FOUND;
 }
 
-/// Reads every element of the reply's array member `name` (result texts),
-/// one fresh map each.
-template <typename ValueKind, typename Map>
-ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, std::vector<Map>& result)
+/// Reads every element of the reply's array member `name` (result texts), in
+/// order, up to the first that cannot be read.
+template <typename ValueKind>
+ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, const OnPairs& on_text)
 {
     const Value* texts = reply.member(name);
     if (texts == nullptr || !texts->IsArray()) {
@@ -106,14 +108,28 @@ ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, s
             TAVRIN_LOG(ERROR, "Result json error: < In value: ", name, " no string >!!");
             return ErrorCode::JSON_FIELD_ERROR;
         }
-        Map map;
-        const ErrorCode read = read_result_text<ValueKind>(text.GetString(), map);
+        const ErrorCode read = read_result_text<ValueKind>(text.GetString(), on_text);
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
-        result.push_back(std::move(map));
     }
     return ErrorCode::NO_ERROR_FOUND;
+}
+
+/// Puts every text's pairs into a map of its own, appended to `result`.
+template <typename Map> OnPairs appending_maps(std::vector<Map>& result)
+{
+    return [&result](const OutcomePairs& pairs) {
+        Map map;
+        insert_pairs(pairs, map);
+        result.push_back(std::move(map));
+    };
+}
+
+/// Puts every text's pairs into `result`.
+OnPairs inserting_into(ProbabilityMap& result)
+{
+    return [&result](const OutcomePairs& pairs) { insert_pairs(pairs, result); };
 }
 
 void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
@@ -139,16 +155,6 @@ bool strict_pair_fits(const Value& key, const Value& value, OutcomeKind kind)
         throw rabbit::type_mismatch("a count is negative");
     }
     return fits;
-}
-
-template <typename Map>
-bool parse_result_texts(const std::vector<std::string>& texts, OutcomeKind kind, std::vector<Map>& result)
-{
-    return read_strict_result_texts(texts, kind, [&result](const OutcomePairs& pairs) {
-        Map map;
-        insert_pairs(pairs, map);
-        result.push_back(std::move(map));
-    });
 }
 
 /// The digits from `i` on; the index past them.
@@ -203,7 +209,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
     const ErrorCode code = read_reply_code(reply);
     const Value* task_result = reply.member("taskResult");
     if (task_result != nullptr && task_result->IsString()) {
-        const ErrorCode read = read_result_text<ProbabilityValue>(task_result->GetString(), result);
+        const ErrorCode read = read_result_text<ProbabilityValue>(task_result->GetString(), inserting_into(result));
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
@@ -213,7 +219,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
                 TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
                 return ErrorCode::JSON_FIELD_ERROR;
             }
-            const ErrorCode read = read_result_text<ProbabilityValue>(text.GetString(), result);
+            const ErrorCode read = read_result_text<ProbabilityValue>(text.GetString(), inserting_into(result));
             if (read != ErrorCode::NO_ERROR_FOUND) {
                 return read;
             }
@@ -228,18 +234,23 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
 
 ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector<ProbabilityMap>& result)
 {
+    return read_probability_result_vec(reply, appending_maps(result));
+}
+
+ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text)
+{
     const ErrorCode code = read_reply_code(reply);
     if (code != ErrorCode::NO_ERROR_FOUND) {
         report_task_error(reply, code);
     }
-    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", result);
+    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", on_text);
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
 ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result)
 {
     const ErrorCode code = read_reply_code(reply);
-    const ErrorCode read = read_result_list<CountValue>(reply, "probCount", result);
+    const ErrorCode read = read_result_list<CountValue>(reply, "probCount", appending_maps(result));
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
@@ -325,8 +336,7 @@ bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
     return true;
 }
 
-bool read_strict_result_texts(const std::vector<std::string>& result_str, OutcomeKind kind,
-                              const std::function<void(const OutcomePairs&)>& on_text)
+bool read_strict_result_texts(const std::vector<std::string>& result_str, OutcomeKind kind, const OnPairs& on_text)
 {
     for (const std::string& text : result_str) {
         rapidjson::Document document;
@@ -350,12 +360,12 @@ bool read_strict_result_texts(const std::vector<std::string>& result_str, Outcom
 
 bool parse_task_result(const std::vector<std::string>& result_str, std::vector<ProbabilityMap>& result)
 {
-    return parse_result_texts(result_str, OutcomeKind::probability, result);
+    return read_strict_result_texts(result_str, OutcomeKind::probability, appending_maps(result));
 }
 
 bool parse_task_result(const std::vector<std::string>& result_str, std::vector<CountMap>& result)
 {
-    return parse_result_texts(result_str, OutcomeKind::count, result);
+    return read_strict_result_texts(result_str, OutcomeKind::count, appending_maps(result));
 }
 
 bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& result)

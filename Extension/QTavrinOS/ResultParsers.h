@@ -55,6 +55,10 @@ private:
 /// The kind of number every value of a result text holds.
 enum class OutcomeKind { probability, count };
 
+/// What a reader does with each result text's checked pairs, for callers that
+/// build another kind of map.
+using OnPairs = std::function<void(const OutcomePairs&)>;
+
 // --- reply readers -----------------------------------------------------------
 
 /// "taskResult" (one result text or an array of them) into one map, then the
@@ -65,6 +69,9 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
 /// One map per "taskResult" element. A non-zero "errCode" is reported on
 /// standard output ("Task error! errCode: ...") and the results still read.
 ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector<ProbabilityMap>& result);
+/// The same reading, reports and code, with each element's pairs handed to
+/// `on_text` in order instead of being put into a map.
+ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text);
 
 /// One count map per "probCount" element.
 ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result);
@@ -88,8 +95,7 @@ void print_task_time_info(const JsonMsg::JsonParser& reply);
 /// the same non-zero length (numbers of any form). False only for text that
 /// is not JSON; malformed content leaves the map untouched.
 bool parse_task_result(const std::string& result_str, ProbabilityMap& result);
-/// The pairs the lenient one-text parser inserts, read into `document`, for
-/// callers that build another kind of map: false (after the same log line)
+/// The pairs the lenient one-text parser inserts, read into `document`: false (after the same log line)
 /// for text that is not JSON; no pairs for content of another shape.
 bool read_probability_pairs(std::string_view result_str, rapidjson::Document& document, OutcomePairs& pairs);
 
@@ -103,8 +109,7 @@ bool parse_task_result(const std::vector<std::string>& result_str, std::vector<C
 /// The strict list parsers' reading, with each text's checked pairs handed to
 /// `on_text` in list order instead of being put into a map. The same false
 /// results and exceptions; on_text has seen the texts before the failing one.
-bool read_strict_result_texts(const std::vector<std::string>& result_str, OutcomeKind kind,
-                              const std::function<void(const OutcomePairs&)>& on_text);
+bool read_strict_result_texts(const std::vector<std::string>& result_str, OutcomeKind kind, const OnPairs& on_text);
 
 /// Density matrix text: an array of {"r": re, "i": im} objects, one map each.
 bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& result);

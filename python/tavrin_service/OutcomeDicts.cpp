@@ -93,11 +93,16 @@ template <OutcomeKind kind> py::object outcome_dict(const QTavrinOS::OutcomePair
     return dict;
 }
 
+/// Appends one dict per text to `dicts`.
+template <OutcomeKind kind> QTavrinOS::OnPairs appending_dicts(py::list& dicts)
+{
+    return [&dicts](const QTavrinOS::OutcomePairs& pairs) { dicts.append(outcome_dict<kind>(pairs)); };
+}
+
 template <OutcomeKind kind> py::object outcome_dicts(const std::vector<std::string>& texts)
 {
     py::list dicts;
-    QTavrinOS::read_strict_result_texts(
-        texts, kind, [&dicts](const QTavrinOS::OutcomePairs& pairs) { dicts.append(outcome_dict<kind>(pairs)); });
+    QTavrinOS::read_strict_result_texts(texts, kind, appending_dicts<kind>(dicts));
     return std::move(dicts);
 }
 
@@ -114,6 +119,15 @@ ProbabilityDict probability_dict(Zorvex3::QTavrinService&, std::string_view resu
 ProbabilityDicts probability_dicts(Zorvex3::QTavrinService&, const std::vector<std::string>& result_str)
 {
     return {outcome_dicts<OutcomeKind::probability>(result_str)};
+}
+
+ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService&, const std::string& json_str)
+{
+    JsonMsg::JsonParser reply;
+    reply.load_json(json_str.c_str());
+    py::list dicts;
+    QTavrinOS::read_probability_result_vec(reply, appending_dicts<OutcomeKind::probability>(dicts));
+    return {std::move(dicts)};
 }
 
 CountDicts count_dicts(Zorvex3::QTavrinService&, const std::vector<std::string>& result_str)

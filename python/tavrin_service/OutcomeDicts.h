@@ -34,6 +34,10 @@ ProbabilityDict probability_dict(Zorvex3::QTavrinService& service, std::string_v
 ProbabilityDicts probability_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string>& result_str);
 CountDicts count_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string>& result_str);
 
+/// parser_sync_result: one dict per result text of a result message, up to
+/// the first text that cannot be read.
+ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService& service, const std::string& json_str);
+
 } // namespace tavrin_binding
 
 namespace pybind11::detail {

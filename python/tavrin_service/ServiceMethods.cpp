@@ -152,12 +152,10 @@ void add_setup_and_task_body_methods(ServiceClass& cls)
 void add_receive_and_parse_methods(ServiceClass& cls)
 {
     add_service_method(cls, "tcp_recv", &tcp_recv_list, params(py::arg("ip"), py::arg("port"), py::arg("task_id")));
-    add_service_method(cls, "parser_sync_result",
-                       returning_out_param<ProbabilityMaps, const std::string&>(&Service::parser_probability_result),
-                       params(py::arg("json_str")));
+    // The result parsers' C++ maps are not needed here: their dicts are built from the parsed texts.
+    add_service_method(cls, "parser_sync_result", &result_message_dicts, params(py::arg("json_str")));
     add_service_method(cls, "parser_expectation_result", &expectation_values_list,
                        params(py::arg("json_str"), "deprecated, use Python's json lib."));
-    // The parsers' C++ maps are not needed here: the dicts are built from the parsed texts.
     add_service_method(cls, "parse_task_result", &probability_dict,
                        params(py::arg("result_str"), parse_task_result_doc));
     add_service_method(cls, "parse_probability_result", &probability_dicts,

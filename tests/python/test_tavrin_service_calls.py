@@ -316,6 +316,23 @@ class ParserAndBodyTest(ServiceTestCase):
         with self.assertRaises(RuntimeError):
             service.parse_probability_result(["not json"])
 
+        def message(*texts):
+            return json.dumps({"taskId": "t", "errCode": 0, "taskResult": list(texts)})
+
+        unordered = '{"Key":["10","01","01"],"Value":[1,0.2,9.0]}'
+        messages = [
+            (message(unordered, '{"key":[]}'), [{"01": 0.2, "10": 1.0}, {}]),
+            (message(good, 5, good), [{"0": 0.25, "1": 0.75}]),  # reading stops at the first unreadable text
+            (message(good, '{"key":["0"],"value":[]}'), [{"0": 0.25, "1": 0.75}]),
+            ("not json", []),
+        ]
+        for text, expected in messages:
+            with self.subTest(message=text):
+                dicts = service.parser_sync_result(text)
+                self.assertEqual(dicts, expected)
+                self.assertEqual([list(d) for d in dicts], [sorted(d) for d in expected])
+                self.assertTrue(all(type(v) is float for d in dicts for v in d.values()))
+
     def test_version_and_bodies(self):
         service = self.service()
         self.assertEqual(service.output_version(), "Version: 1.0")
