@@ -4,34 +4,18 @@
 // kind of stream (read a chunk at a time, line feeds counted): the floor that
 // any reader of the text pays.
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 
 #include <benchmark/benchmark.h>
 
-#include "Compiler/HalvetIRScanner.h"
-#include "Compiler/HalvetIRTokenHelper.h"
-#include "Core/QuantumCircuit/QProg.h"
-#include "MixedProgram.h"
+#include "HalvetIRBenchText.h"
 
 namespace {
 
-using namespace Zorvex3;
-using Clock = std::chrono::steady_clock;
-
-constexpr size_t gate_count = 1000000;
-constexpr size_t qubit_count = 20;
-
-/// The writer's text of the mixed program, with 8 decimals, as every cloud
-/// task carries it.
-const std::string& writer_text()
-{
-    static const std::string text = [] {
-        const QProg program = mixed_program(gate_count, qubit_count);
-        return program.halvetir(8);
-    }();
-    return text;
-}
+using halvetir_bench::Clock;
+using halvetir_bench::scan_to_end;
+using halvetir_bench::seconds_since;
+using halvetir_bench::writer_text;
 
 /// The writer's text with a line comment after every statement and a block
 /// comment of three lines before every sixteenth: about as many comment bytes
@@ -59,11 +43,6 @@ const std::string& commented_text()
     return text;
 }
 
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 /// Reads the stream's bytes a chunk at a time and counts line feeds.
 size_t plain_pass(std::istream& input)
 {
@@ -76,20 +55,6 @@ size_t plain_pass(std::istream& input)
         }
         line_feeds += static_cast<size_t>(std::count(chunk, chunk + count, '\n'));
     }
-}
-
-size_t scan_to_end(const std::shared_ptr<std::istream>& input,
-                   const std::shared_ptr<const CompilerParser::Token::KindTexts>& kind_texts)
-{
-    CompilerHalvetIR::HalvetIRScanner scanner(std::make_shared<DebugCallTree>("bench"), input, kind_texts);
-    size_t tokens = 0;
-    while (scanner.next().kind != CompilerParser::Token::EndOfFile) {
-        ++tokens;
-    }
-    if (scanner.firstError()) {
-        throw std::runtime_error("the benchmark text has a lexical error: " + scanner.firstError()->message);
-    }
-    return tokens;
 }
 
 void scan_text(benchmark::State& state, const std::string& text)

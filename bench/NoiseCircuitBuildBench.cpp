@@ -14,7 +14,11 @@
 
 #include "Core/Noise/NoiseCircuit.h"
 
+#include "MemoryFloor.h"
+
 namespace {
+
+using tavrin_bench::median;
 
 using namespace Zorvex3;
 using Clock = std::chrono::steady_clock;
@@ -41,12 +45,6 @@ NoiseModel model_of(const QuantumError& error)
     model.add_all_qubit_quantum_error(error, std::vector<GateType>{H, RX, RZ, CNOT, CZ});
     model.add_all_qubit_read_out_error({{0.97, 0.03}, {0.05, 0.95}});
     return model;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void run_build(benchmark::State& state, const NoiseModel& model)

@@ -19,7 +19,12 @@
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "support/StateVectorReference.h"
 
+#include "MemoryFloor.h"
+
 namespace {
+
+using tavrin_bench::floor_pass;
+using tavrin_bench::median;
 
 using Zorvex3::GateMatrix;
 using Zorvex3::QStateCPU;
@@ -65,16 +70,6 @@ EngineHolder& holder()
     return h;
 }
 
-/// The floor: every amplitude read, multiplied by a constant and written back.
-template <typename T> void floor_pass(std::vector<std::complex<T>>& a, T factor)
-{
-    std::complex<T>* const p = a.data();
-    const long count = static_cast<long>(a.size());
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i)
-        p[i] *= factor;
-}
-
 enum class Gate { H_LOW, H_MID, H_HIGH, CNOT, CZ, DENSE2, DENSE1 };
 
 template <typename T>
@@ -97,12 +92,6 @@ void apply(QStateCPU<T>& engine, Gate gate, size_t n, GateMatrix& h, GateMatrix&
     case Gate::DENSE1:
         return engine.apply_single_gate(mid, dense, false, Zorvex3::U3);
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 /// Times `apply_once()` against the floor pass over the engine's amplitudes, the

@@ -21,7 +21,12 @@
 #include "Core/QuantumMachine/GPUQVM/HostPlatform.h"
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
 
+#include "MemoryFloor.h"
+
 namespace {
+
+using tavrin_bench::floor_pass;
+using tavrin_bench::median;
 
 using Clock = std::chrono::steady_clock;
 using Matrix = std::vector<std::complex<double>>;
@@ -62,15 +67,6 @@ EngineHolder& holder()
     return h;
 }
 
-void floor_pass(std::vector<std::complex<double>>& a, double factor)
-{
-    std::complex<double>* const p = a.data();
-    const long count = static_cast<long>(a.size());
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < count; ++i)
-        p[i] *= factor;
-}
-
 template <typename Engine> void run(Engine& engine, Operation operation, size_t n, const Matrix& dense_gate)
 {
     const size_t mid = n / 2;
@@ -88,12 +84,6 @@ template <typename Engine> void run(Engine& engine, Operation operation, size_t 
         engine.apply_measure(mid);
         return;
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_HostBackEnd(benchmark::State& state)

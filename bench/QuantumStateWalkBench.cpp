@@ -17,7 +17,11 @@
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumMachine/QuantumState.h"
 
+#include "MemoryFloor.h"
+
 namespace {
+
+using tavrin_bench::median;
 
 using namespace Zorvex3;
 using Clock = std::chrono::steady_clock;
@@ -59,12 +63,6 @@ void floor_walk(QStateCPU<double>& engine, std::vector<PreparedCall>& calls)
         else
             engine.apply_double_gate(call.targets[0], call.targets[1], call.matrix, false, call.type);
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_DriverWalk(benchmark::State& state)

@@ -29,7 +29,9 @@ function(tavrin_add_gtest_sources name sources)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARGN} tavrin_test_support GTest::gtest GTest::gtest_main)
   tavrin_precompile(${name} <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Idle OpenMP threads sleep instead of spinning: on a shared, loaded machine
+  # spinning teams make each small parallel region cost milliseconds.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endfunction()
 
 # Heavy headers that almost every unit includes are parsed once per target.

@@ -6,7 +6,9 @@
 //
 // Comment pragmas never reach a grammar: the token stream skips them. The first
 // lexical error of a scanner fails the read at the next `scan`.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -30,11 +32,30 @@ public:
     /// One input being read.
     struct ScannerState {
         std::shared_ptr<const KindTexts> kindTexts;
-        Token lastToken;
-        Token currentToken;
-        Token nextToken;
         std::shared_ptr<Scanner> scanner;
         std::optional<std::string> fileName; ///< absent for text given directly
+
+        const Token& lastToken() const { return window[last]; }
+        const Token& currentToken() const { return window[current]; }
+        const Token& nextToken() const { return window[next]; }
+        /// Turns the window by one token: the current token becomes the last,
+        /// the next the current, and the returned slot receives the new next.
+        Token& turn()
+        {
+            const uint8_t freed = last;
+            last = current;
+            current = next;
+            next = freed;
+            return window[next];
+        }
+
+    private:
+        // The three tokens stay in their slots and the roles move: a scan
+        // overwrites one slot instead of moving three tokens.
+        std::array<Token, 3> window;
+        uint8_t last = 0;
+        uint8_t current = 1;
+        uint8_t next = 2;
     };
 
     Parser(std::shared_ptr<const KindTexts> kind_texts, std::shared_ptr<DebugCallTree> call_tree);
@@ -70,15 +91,21 @@ public:
     void pushScannerState(std::shared_ptr<Scanner> scanner, std::optional<std::string> file_name = std::nullopt);
 
     /// A copy of the token the grammar is looking at.
-    Token current() const;
+    Token current() const { return activeState().currentToken(); }
     /// The kind of the current token, without a copy.
-    Token::Kind currentKind() const;
+    Token::Kind currentKind() const { return activeState().currentToken().kind; }
+    /// The current token itself; valid until the next `scan`.
+    const Token& currentToken() const { return activeState().currentToken(); }
+    /// The kind of the token after the current one (one token of look-ahead).
+    Token::Kind nextKind() const { return activeState().nextToken().kind; }
     /// Advances the active input by one token; true when the end of an
     /// included input removed its state.
     bool scan();
     /// The current token when it is of `kind`, advancing past it; otherwise
     /// reports the expected and the found kind and throws CompilerError.
     Token expect(Token::Kind kind, const std::optional<std::string>& context = std::nullopt);
+    /// As expect, for a caller that needs only the check: no token is copied.
+    void consume(Token::Kind kind);
     /// Writes "Error at line L, column C: <message>" to standard error and
     /// throws CompilerError at `token`.
     [[noreturn]] void error(const Token& token, const std::string& message);
@@ -123,10 +150,24 @@ protected:
     const std::shared_ptr<const KindTexts>& kindTexts() const { return m_kind_texts; }
 
 private:
-    ScannerState& activeState();
-    const ScannerState& activeState() const;
-    /// The scanner's next token that is not a comment pragma.
-    Token nextGrammarToken(ScannerState& state);
+    ScannerState& activeState()
+    {
+        if (m_active == nullptr) {
+            failNoScanner();
+        }
+        return *m_active;
+    }
+    const ScannerState& activeState() const
+    {
+        if (m_active == nullptr) {
+            failNoScanner();
+        }
+        return *m_active;
+    }
+    [[noreturn]] static void failNoScanner();
+    [[noreturn]] void failExpect(Token::Kind kind, const std::optional<std::string>& context);
+    /// The scanner's next token that is not a comment pragma, into `out`.
+    void readGrammarToken(ScannerState& state, Token& out);
     [[noreturn]] void failNesting(const Token& at);
     /// `first`, then the operators of `level` with their `operand`s, folded
     /// from the left.
@@ -134,6 +175,7 @@ private:
                                              std::shared_ptr<Expression> (Parser::*operand)());
 
     std::deque<ScannerState> m_states;
+    ScannerState* m_active = nullptr; ///< the back of m_states, which stays put as the deque grows
     std::shared_ptr<CallTreeNode> m_call_tree_node;
     std::shared_ptr<const KindTexts> m_kind_texts;
     std::shared_ptr<DebugCallTree> m_debug_call_tree;

@@ -12,6 +12,12 @@ struct ReaderLimits {
     /// of a tree recurse once per level, so the bound keeps the stack small.
     size_t nesting_depth{256};
 
+    /// Most qubits a QINIT, or classical bits a CREG, declares; condition bits
+    /// must lie below it too. A negative literal would wrap to a total near
+    /// 2^64 that switches every index check off, and statements on a whole
+    /// register loop once per qubit, so totals are bounded before use.
+    size_t register_size{size_t{1} << 20};
+
     /// The values in force: the defaults until `set` is called.
     static const ReaderLimits& get();
     /// Replaces the values; call before any read that should see them starts.

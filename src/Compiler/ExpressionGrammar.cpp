@@ -122,7 +122,7 @@ std::shared_ptr<Expression> Parser::exponentiation()
         const NestingLevel level(*this, token);
         scan();
         auto inner = parseExpression();
-        expect(Token::RParen);
+        consume(Token::RParen);
         return inner;
     }
     case Token::Minus: {
@@ -148,9 +148,9 @@ std::shared_ptr<Expression> Parser::exponentiation()
     }
     const NestingLevel level(*this, token);
     scan();
-    expect(Token::LParen);
+    consume(Token::LParen);
     auto argument = parseExpression();
-    expect(Token::RParen);
+    consume(Token::RParen);
     const auto op = static_cast<UnaryExpression::Operator>(UnaryExpression::Sin + (token.kind - Token::SinKeyword));
     return withinDepth(std::make_shared<UnaryExpression>(op, std::move(argument)), token);
 }

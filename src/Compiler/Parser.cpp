@@ -42,38 +42,18 @@ void Parser::pushScannerState(std::shared_ptr<Scanner> scanner, std::optional<st
     state.scanner = std::move(scanner);
     state.fileName = std::move(file_name);
     m_states.push_back(std::move(state));
+    m_active = &m_states.back();
 }
 
-Parser::ScannerState& Parser::activeState()
+void Parser::failNoScanner()
 {
-    if (m_states.empty()) {
-        throw std::runtime_error("No scanner available");
-    }
-    return m_states.back();
+    throw std::runtime_error("No scanner available");
 }
 
-const Parser::ScannerState& Parser::activeState() const
-{
-    if (m_states.empty()) {
-        throw std::runtime_error("No scanner available");
-    }
-    return m_states.back();
-}
-
-Token Parser::current() const
-{
-    return activeState().currentToken;
-}
-
-Token::Kind Parser::currentKind() const
-{
-    return activeState().currentToken.kind;
-}
-
-Token Parser::nextGrammarToken(ScannerState& state)
+void Parser::readGrammarToken(ScannerState& state, Token& out)
 {
     for (;;) {
-        Token token = state.scanner->next();
+        out = state.scanner->next();
         if (const auto& lexical = state.scanner->firstError()) {
             // The scanner has written its report line already.
             auto info = std::make_shared<DebugInfo>();
@@ -83,8 +63,8 @@ Token Parser::nextGrammarToken(ScannerState& state)
             info->callTreeNode = m_call_tree_node;
             throw CompilerError(lexical->message, std::move(info));
         }
-        if (!is_pragma(token.kind)) {
-            return token;
+        if (!is_pragma(out.kind)) {
+            return;
         }
     }
 }
@@ -92,13 +72,14 @@ Token Parser::nextGrammarToken(ScannerState& state)
 bool Parser::scan()
 {
     ScannerState& state = activeState();
-    state.lastToken = std::move(state.currentToken);
-    state.currentToken = std::move(state.nextToken);
-    state.nextToken = nextGrammarToken(state);
-    if (state.currentToken.kind != Token::EndOfFile || m_states.size() == 1) {
+    // The new token goes straight into its slot of the window: a token moved
+    // once more per scan is a measurable share of reading a long text.
+    readGrammarToken(state, state.turn());
+    if (state.currentToken().kind != Token::EndOfFile || m_states.size() == 1) {
         return false;
     }
     m_states.pop_back();
+    m_active = &m_states.back();
     if (m_call_tree_node) {
         m_call_tree_node = m_call_tree_node->parent;
     }
@@ -108,10 +89,24 @@ bool Parser::scan()
 Token Parser::expect(Token::Kind kind, const std::optional<std::string>& context)
 {
     Token token = current();
-    if (token.kind == kind) {
-        scan();
-        return token;
+    if (token.kind != kind) {
+        failExpect(kind, context);
     }
+    scan();
+    return token;
+}
+
+void Parser::consume(Token::Kind kind)
+{
+    if (currentKind() != kind) {
+        failExpect(kind, std::nullopt);
+    }
+    scan();
+}
+
+void Parser::failExpect(Token::Kind kind, const std::optional<std::string>& context)
+{
+    const Token& token = currentToken();
     // The found kind's text is looked up first: when neither kind has a text,
     // the failure names the found one.
     const std::string found = Token::kindToString(token.kind, m_kind_texts);

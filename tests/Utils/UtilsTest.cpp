@@ -71,6 +71,43 @@ TEST(WideInteger, KeepsLowBitsOnNarrowing)
     EXPECT_EQ(static_cast<std::uint64_t>(value >> 64), 1u);
 }
 
+TEST(WideInteger, ReadsDecimalHexadecimalAndOctalText)
+{
+    using Zorvex3::uint128_t;
+    const uint128_t all_ones = uint128_t(-1);
+    const struct {
+        const char* text;
+        uint128_t value;
+        bool read;
+    } cases[] = {
+        {"", 0, true},
+        {"+", 0, true},
+        {"0", 0, true},
+        {"0x", 0, true},
+        {"42", 42, true},
+        {"+42", 42, true},
+        {"0x2a", 42, true},
+        {"0X2A", 42, true},
+        {"052", 42, true},
+        {"08", 8, true}, // a 0 before a digit outside 0 to 7 is decimal
+        {"4'2", 42, true},
+        {"0'1", 1, true},
+        {"340282366920938463463374607431768211455", all_ones, true},
+        {"340282366920938463463374607431768211456", 0, true}, // 2^128 wraps to 0
+        {"0x10000000000000000", uint128_t(1) << 64, true},
+        {"-1", all_ones, false},
+        {" 1", all_ones, false},
+        {"12a", all_ones, false},
+        {"019", all_ones, false},
+        {"0xg", all_ones, false},
+    };
+    for (const auto& c : cases) {
+        uint128_t value = 5;
+        EXPECT_EQ(value.rd_string(c.text), c.read) << '"' << c.text << '"';
+        EXPECT_TRUE(value == c.value) << '"' << c.text << '"';
+    }
+}
+
 Eigen::MatrixXcd random_unitary(int n, unsigned seed)
 {
     std::srand(seed);

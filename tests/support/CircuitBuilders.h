@@ -84,4 +84,46 @@ inline std::vector<Zorvex3::QGate> random_gates(std::mt19937& engine, size_t cou
     return gates;
 }
 
+/// `count` gates on qubits 0 to qubits-1 (at least 2), each on one or two
+/// qubits: fixed and parametric one-qubit kinds, CNOT, CZ, CU, RZX, SWAP and
+/// ISWAP with their qubits in either order, one-qubit gates with a control,
+/// and a dagger on about every fourth gate.
+inline std::vector<Zorvex3::QGate> random_one_and_two_qubit_gates(std::mt19937& engine, size_t count, size_t qubits)
+{
+    using namespace Zorvex3;
+    std::uniform_int_distribution<size_t> qubit(0, qubits - 1);
+    std::uniform_int_distribution<int> shape(0, 11);
+    std::uniform_real_distribution<double> angle(-3.0, 3.0);
+    const auto pair = [&] {
+        const size_t a = qubit(engine);
+        size_t b = qubit(engine);
+        while (b == a)
+            b = qubit(engine);
+        return std::vector<size_t>{a, b};
+    };
+    std::vector<QGate> gates;
+    for (size_t i = 0; i < count; ++i) {
+        const int s = shape(engine);
+        QGate gate = s == 0    ? make_gate(H, {qubit(engine)})
+                     : s == 1  ? make_gate(T, {qubit(engine)})
+                     : s == 2  ? make_gate(S, {qubit(engine)})
+                     : s == 3  ? make_gate(U3, {qubit(engine)}, {angle(engine), angle(engine), angle(engine)})
+                     : s == 4  ? make_gate(RX, {qubit(engine)}, {angle(engine)})
+                     : s == 5  ? make_gate(CNOT, pair())
+                     : s == 6  ? make_gate(CZ, pair())
+                     : s == 7  ? make_gate(CU, pair(), {angle(engine), angle(engine), angle(engine), angle(engine)})
+                     : s == 8  ? make_gate(RZX, pair(), {angle(engine)})
+                     : s == 9  ? make_gate(SWAP, pair())
+                     : s == 10 ? make_gate(ISWAP, pair())
+                               : [&] {
+                                     const auto qubits_of_gate = pair();
+                                     return make_gate(RY, {qubits_of_gate[0]}, {qubits_of_gate[1]}, {angle(engine)});
+                                 }();
+        if (engine() % 4 == 0)
+            gate.dagger_in_place();
+        gates.push_back(std::move(gate));
+    }
+    return gates;
+}
+
 } // namespace tavrin_test

@@ -1,6 +1,8 @@
 #pragma once
 // Reading short HalvetIR texts in the reader's tests: the kind-text table, the
-// tokens of a text, and an expression parser over a text.
+// tokens of a text, an expression or statement parser over a text, and whole
+// reads with what they throw and report.
+#include <exception>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,6 +11,10 @@
 #include "Compiler/HalvetIRExpressionParser.h"
 #include "Compiler/HalvetIRScanner.h"
 #include "Compiler/HalvetIRTokenHelper.h"
+#include "Compiler/IRQProgNodeCollectorParser.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "support/CircuitBuilders.h"
+#include "support/TestSupport.h"
 
 namespace tavrin_test {
 
@@ -50,6 +56,41 @@ inline std::unique_ptr<CompilerParser::HalvetIRExpressionParser> expression_pars
                                                                              std::make_shared<DebugCallTree>("test"));
     parser->attachScanner(make_scanner(text));
     return parser;
+}
+
+/// A statement parser over `text`, standing on its first token.
+inline std::unique_ptr<CompilerHalvetIR::IRQProgNodeCollectorParser> statement_parser(const std::string& text)
+{
+    auto parser = std::make_unique<CompilerHalvetIR::IRQProgNodeCollectorParser>(
+        kind_texts(), std::make_shared<DebugCallTree>("test"));
+    parser->pushScannerState(make_scanner(text));
+    while (parser->currentKind() == CompilerParser::Token::None) {
+        parser->scan();
+    }
+    return parser;
+}
+
+/// The flattened gates of a program, described as "NAME targets c=controls dag".
+inline std::vector<std::string> gate_texts(const Zorvex3::QProg& program)
+{
+    return describe(program.gate_operations());
+}
+
+/// What a failed read of `text` threw and wrote to standard error.
+struct ReadFailure {
+    std::string message; ///< what(), or "nothing thrown"
+    std::string report;  ///< standard error during the read
+};
+
+template <typename Exception = std::exception> ReadFailure read_failure(const std::string& text)
+{
+    StderrCapture errors;
+    try {
+        Zorvex3::QProg program(text, false);
+    } catch (const Exception& error) {
+        return {error.what(), errors.text()};
+    }
+    return {"nothing thrown", errors.text()};
 }
 
 } // namespace tavrin_test

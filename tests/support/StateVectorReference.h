@@ -50,6 +50,31 @@ inline Amplitudes apply_gate_reference(const Amplitudes& state, const Zorvex3::Q
     return apply_on_qubits(state, gate.matrix(true), qubits);
 }
 
+/// The state after each gate in turn; kinds from BARRIER up change nothing.
+inline Amplitudes apply_gates_reference(Amplitudes state, const std::vector<Zorvex3::QGate>& gates)
+{
+    for (const auto& gate : gates)
+        if (gate.gate_type() < Zorvex3::BARRIER)
+            state = apply_gate_reference(state, gate);
+    return state;
+}
+
+/// The unitary of the gates on qubits 0 .. n-1 (qubit q is bit q of the
+/// index): column c is basis state c after every gate.
+inline Eigen::MatrixXcd reference_unitary(const std::vector<Zorvex3::QGate>& gates, size_t n)
+{
+    const size_t dim = size_t{1} << n;
+    Eigen::MatrixXcd u(static_cast<Eigen::Index>(dim), static_cast<Eigen::Index>(dim));
+    for (size_t c = 0; c < dim; ++c) {
+        Amplitudes basis(dim, 0.0);
+        basis[c] = 1.0;
+        const Amplitudes column = apply_gates_reference(basis, gates);
+        for (size_t r = 0; r < dim; ++r)
+            u(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = column[r];
+    }
+    return u;
+}
+
 /// A normalised state of n qubits with random amplitudes, fixed by `seed`.
 inline Amplitudes random_state(size_t n, unsigned seed)
 {

@@ -12,40 +12,33 @@
 
 namespace Utils {
 
-/// Greedy layering: each set lands in the first pass in which no earlier set
-/// still waiting shares a qubit with it, so the order on every qubit is kept.
-/// A set that did not join a pass still blocks later sets sharing a qubit.
-/// Empty sets are in no layer. Returns layers of indices into `sets`.
+/// Greedy layering: each set lands one layer above the latest earlier set
+/// that shares a qubit with it (layer 0 when none does), so the order on
+/// every qubit is kept. Empty sets are in no layer. Returns layers of indices
+/// into `sets`, ascending within each layer.
 template <typename T>
 std::vector<std::vector<size_t>> seperate_into_different_layers(const std::vector<std::vector<T>>& sets)
 {
-    std::vector<std::vector<T>> waiting = sets;
     T highest = 0;
     for (const auto& set : sets)
         for (const auto qubit : set)
             highest = std::max(highest, qubit);
-    std::vector<int> busy(static_cast<size_t>(highest) + 1, 0);
+    // The first layer in which each qubit is still free.
+    std::vector<size_t> free_from(static_cast<size_t>(highest) + 1, 0);
 
     std::vector<std::vector<size_t>> layers;
-    while (true) {
-        std::vector<size_t> layer;
-        for (size_t i = 0; i < waiting.size(); ++i) {
-            const auto& set = waiting[i];
-            if (set.empty())
-                continue;
-            const bool free = std::none_of(set.begin(), set.end(),
-                                           [&busy](T qubit) { return busy[static_cast<size_t>(qubit)] != 0; });
-            if (free)
-                layer.push_back(i);
-            for (const auto qubit : set)
-                ++busy[static_cast<size_t>(qubit)];
-        }
-        for (const auto index : layer)
-            waiting[index].clear();
-        std::fill(busy.begin(), busy.end(), 0);
-        if (layer.empty())
-            break;
-        layers.push_back(std::move(layer));
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const auto& set = sets[i];
+        if (set.empty())
+            continue;
+        size_t layer = 0;
+        for (const auto qubit : set)
+            layer = std::max(layer, free_from[static_cast<size_t>(qubit)]);
+        for (const auto qubit : set)
+            free_from[static_cast<size_t>(qubit)] = layer + 1;
+        if (layer == layers.size())
+            layers.emplace_back();
+        layers[layer].push_back(i);
     }
     return layers;
 }

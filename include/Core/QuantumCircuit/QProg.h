@@ -5,6 +5,7 @@
 // condition i) or a loop program (QWHILE, its body the first element).
 // It caches the qubits and classical bits it uses, refreshed lazily by its
 // const queries, so one program is not safe for concurrent use.
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "Core/QuantumCircuit/Boxed.h"
 #include "Core/QuantumCircuit/CBitConditionExpression.h"
 #include "Core/QuantumCircuit/QCircuit.h"
+#include "Core/QuantumCircuit/QIFNode.h"
 #include "Core/QuantumCircuit/QMeasure.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Core/QuantumCircuit/QuantumRegister.h"
@@ -46,6 +48,12 @@ public:
     explicit QProg(size_t n);
     /// A plain program holding a copy of the circuit.
     explicit QProg(const QCircuit& circuit);
+    /// The program a HalvetIR text describes: `text_or_path` is the text
+    /// itself, or with `is_file` the path of a file holding it. Syntax errors
+    /// arrive as CompilerParser::CompilerError with line and column, other
+    /// failures as std::runtime_error; a text that yields no element fails
+    /// with "Constructed a empty QProg object.\n". Defined with the reader.
+    QProg(std::string text_or_path, bool is_file);
     QProg(const QProg& other);
     QProg(QProg&& other) noexcept;
     QProg& operator=(const QProg& other);
@@ -59,6 +67,17 @@ public:
     QProg& operator<<(QMeasure measure);
     QProg& operator<<(QProg program);
     QProg& append(ProgElement element);
+
+    // ---- programs from the HalvetIR reader's nodes (defined with the reader) ----
+    /// Appends one element per node, in order: gates, measurements and
+    /// circuits as they are, branch and loop nodes as nested programs.
+    void from_qprog_nodes(std::vector<QProgNode>& nodes);
+    /// The same, moving the gates, measurements and circuits out of `nodes`.
+    void from_qprog_nodes(std::vector<QProgNode>&& nodes);
+    /// A branch program with one arm per arm of the node, in text order.
+    static QProg from_qprog_qifnode(std::shared_ptr<QIFNode> node);
+    /// A loop program whose body holds the node's body.
+    static QProg from_qprog_qwhilenode(std::shared_ptr<QWhileNode> node);
 
     // ---- branches and loops ----
     /// An empty branch program ready for add_condition_branch.
@@ -121,6 +140,23 @@ public:
     std::vector<std::vector<QProgOperation>> layers_of_operation(std::map<std::string, int> options) const;
     /// Replaces the program by its fused form, gates only.
     void fusion();
+
+    // ---- n-qubit blocks ----
+    /// A new program of block gates: the program's gates (every circuit and
+    /// nested program expanded) grouped into blocks on at most n qubits, each
+    /// block one "U4" gate (one qubit) or "ORACLE" gate holding the product of
+    /// its gates, followed by the program's top-level measurements. Kinds from
+    /// BARRIER up are dropped; a gate on more than two qubits is refused, and
+    /// so is n below 2.
+    QProg collect_nq_blocks(int n) const;
+    /// The gate standing for the product of `gates` (the first acts first),
+    /// which act only on `qubits`; sorts `qubits` ascending. Bit j of an
+    /// "ORACLE" result's index is the j-th smallest qubit.
+    static QGate generate_operation_oracle(std::vector<QGate>& gates, std::vector<size_t>& qubits);
+    /// Applies the one- and two-qubit `gates` in order to `state`, 2^k
+    /// amplitudes over the k listed qubits; `positions` gives each qubit's bit.
+    static void get_circuit_state(std::vector<std::complex<double>>& state, const std::vector<QGate>& gates,
+                                  const std::vector<size_t>& qubits, std::unordered_map<int, int>& positions);
 
     // ---- program text ----
     std::string ir_str(size_t& max_qubit, size_t& max_cbit, unsigned precision) const;

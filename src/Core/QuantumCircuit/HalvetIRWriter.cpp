@@ -54,6 +54,17 @@ std::optional<WholeCircuitRuns> whole_circuit_runs(const QCircuit& circuit)
     return runs;
 }
 
+/// The targets of a TOFFOLI gate as program text orders them. The kind flips
+/// its smallest qubit whatever the stored order, and text names the flipped
+/// qubit last (the reader makes "TOFFOLI a,b,c" an X on c controlled by a and
+/// b), so the smallest goes last and the other two keep their order.
+std::vector<size_t> toffoli_text_order(std::vector<size_t> targets)
+{
+    const auto smallest = std::min_element(targets.begin(), targets.end());
+    std::rotate(smallest, smallest + 1, targets.end());
+    return targets;
+}
+
 } // namespace
 
 // Numbers go straight from std::to_chars into the text: a cloud task carries
@@ -119,7 +130,10 @@ void HalvetIRWriter::write_gate(const QGate& gate)
     if (dagger)
         m_text += "DAGGER\n";
     write_name_field(gate.m_type);
-    write_qubits(gate.m_targets);
+    if (gate.m_type == TOFFOLI)
+        write_qubits(toffoli_text_order(gate.m_targets));
+    else
+        write_qubits(gate.m_targets);
     if (!gate.m_params.empty())
         write_parameters(gate.m_params);
     m_text += '\n';

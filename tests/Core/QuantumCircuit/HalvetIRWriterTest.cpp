@@ -45,6 +45,9 @@ TEST(HalvetIRWriter, GateLines)
         {make_gate(RZ, {1}, {-0.5}), 8, "QINIT 2\nCREG 1\nRZ q[1],(-0.50000000)\n"},
         {make_gate(CP, {0, 1}, {0.5}), 8, "QINIT 2\nCREG 1\nCR q[0],q[1],(0.50000000)\n"},
         {make_gate(RPHI, {0}, {0.1, 0.2}), 8, "QINIT 1\nCREG 1\nRPhi q[0],(0.10000000,0.20000000)\n"},
+        // TOFFOLI flips its smallest qubit; text names the flipped qubit last.
+        {make_gate(TOFFOLI, {0, 1, 2}), 8, "QINIT 3\nCREG 1\nTOFFOLI q[1],q[2],q[0]\n"},
+        {make_gate(TOFFOLI, {4, 0, 2}), 8, "QINIT 5\nCREG 1\nTOFFOLI q[4],q[2],q[0]\n"},
         {make_gate(RX, {0}, {2}, {0.5}).dagger(), 8,
          "QINIT 3\nCREG 1\nCONTROL q[2]\nDAGGER\nRX q[0],(0.50000000)\nENDDAGGER\nENDCONTROL\n"},
         {make_gate(U3, {1}, {3, 0}, {0.1, 0.2, 0.3}), 3,

@@ -122,11 +122,11 @@ public:
     }
 
     QGate implement(const GateType& kind, std::vector<size_t> targets, std::vector<size_t> controls,
-                    const std::vector<double>& params) const
+                    std::vector<double> params) const
     {
         try {
             refuse_shared_qubit(targets, controls);
-            return QGate(kind, std::move(targets), std::move(controls), params);
+            return QGate(kind, std::move(targets), std::move(controls), std::move(params));
         } catch (const std::exception& e) {
             throw reported_error(__FILE__, __LINE__, __func__, e.what());
         }

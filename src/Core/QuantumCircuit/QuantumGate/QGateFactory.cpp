@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Utils/ErrorReport.h"
@@ -11,7 +11,9 @@ namespace Zorvex3 {
 namespace {
 
 struct GateMaker;
-using MakeFunction = QGate (*)(const GateMaker&, const std::vector<size_t>&, const std::vector<double>&);
+// The parameters are the caller's copy, moved into the gate: a reader makes
+// millions of gates, and every list copied costs an allocation.
+using MakeFunction = QGate (*)(const GateMaker&, const std::vector<size_t>&, std::vector<double>&&);
 
 /// One row of the creator table: the kind made, how many qubits and parameters
 /// it reads from the front of the caller's lists, and how it is built.
@@ -22,36 +24,34 @@ struct GateMaker {
     MakeFunction make;
 };
 
-QGate implement(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls,
-                const std::vector<double>& params)
+QGate implement(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params)
 {
-    return QGateImplementation::getInstance().implement(kind, std::move(targets), std::move(controls), params);
+    return QGateImplementation::getInstance().implement(kind, std::move(targets), std::move(controls),
+                                                        std::move(params));
 }
 
 /// Every qubit read is a target; no controls.
-QGate make_plain(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>& params)
+QGate make_plain(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
 {
     const auto q = qubits.begin();
-    const auto p = params.begin();
-    return implement(row.kind, {q, q + static_cast<long>(row.qubit_count)}, {},
-                     {p, p + static_cast<long>(row.param_count)});
+    params.resize(row.param_count);
+    return implement(row.kind, {q, q + static_cast<long>(row.qubit_count)}, {}, std::move(params));
 }
 
 /// CRX, CRY, CRZ: the rotation on q1, then q0 added as a control without the
 /// target-against-control check.
-QGate make_controlled_rotation(const GateMaker& row, const std::vector<size_t>& qubits,
-                               const std::vector<double>& params)
+QGate make_controlled_rotation(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
 {
     return implement(row.kind, {qubits[1]}, {}, {params[0]}).add_control(qubits[0]);
 }
 
-QGate make_toffoli(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>&)
+QGate make_toffoli(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&&)
 {
     return implement(row.kind, {qubits[2]}, {qubits[0], qubits[1]}, {});
 }
 
 /// IDLE carries a whole duration: the parameter truncated towards zero.
-QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>& params)
+QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
 {
     const double duration = params[0];
     // Only values an unsigned 64-bit integer can hold convert without undefined behaviour.
@@ -61,9 +61,9 @@ QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, const s
     return implement(row.kind, {qubits[0]}, {}, {static_cast<double>(whole)});
 }
 
-const std::map<std::string, GateMaker>& creator_table()
+const std::unordered_map<std::string, GateMaker>& creator_table()
 {
-    static const std::map<std::string, GateMaker> table = {
+    static const std::unordered_map<std::string, GateMaker> table = {
         {"H", {H, 1, 0, make_plain}},
         {"T", {T, 1, 0, make_plain}},
         {"S", {S, 1, 0, make_plain}},
@@ -118,7 +118,7 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
         ZORVEX_THROW(std::runtime_error, "create_gate: gate " << name << " needs " << row.qubit_count << " qubits and "
                                                               << row.param_count << " parameters, got " << qubits.size()
                                                               << " and " << params.size());
-    return row.make(row, qubits, params);
+    return row.make(row, qubits, std::move(params));
 }
 
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix)

@@ -1,0 +1,93 @@
+// Reading the writer's text of 10^6 gates (22 MB) into a program, beside two
+// references measured in the same iteration: the scanner alone over the same
+// bytes (the reader's floor) and building the same gates in code (what a
+// reader that makes every gate pays at least). Peak memory is the process's
+// high-water mark, reset before each step, with the text itself resident.
+#include <fstream>
+#include <sstream>
+
+#include <benchmark/benchmark.h>
+
+#include "HalvetIRBenchText.h"
+
+namespace {
+
+using namespace halvetir_bench;
+
+/// The process's peak resident memory, which the kernel lets us reset.
+class PeakMemory {
+public:
+    /// Starts a new high-water mark at the current resident size.
+    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+    /// The high-water mark since the last reset, in MB.
+    static double peak_mb() { return status_kilobytes("VmHWM:") / 1e3; }
+
+private:
+    static double status_kilobytes(const std::string& field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string name;
+        while (status >> name) {
+            if (name == field) {
+                double kilobytes = 0;
+                status >> kilobytes;
+                return kilobytes;
+            }
+            status.ignore(1 << 10, '\n');
+        }
+        return 0;
+    }
+};
+
+/// Time and peak memory of one step over the iterations.
+struct Totals {
+    double seconds = 0;
+    double last_seconds = 0;
+    double peak_mb = 0;
+
+    template <typename Step> auto add(Step&& step)
+    {
+        PeakMemory::reset();
+        const auto start = Clock::now();
+        auto result = step();
+        last_seconds = seconds_since(start);
+        seconds += last_seconds;
+        peak_mb = std::max(peak_mb, PeakMemory::peak_mb());
+        return result;
+    }
+};
+
+void BM_ReadWriterText(benchmark::State& state)
+{
+    const std::string& text = writer_text();
+    const auto kind_texts = CompilerHalvetIR::HalvetIRTokenHelper::make_kind_texts();
+    Totals read, scan, build;
+    size_t gates = 0;
+    for (auto _ : state) {
+        auto scanner_input = std::make_shared<std::istringstream>(text);
+        benchmark::DoNotOptimize(scan.add([&] { return scan_to_end(scanner_input, kind_texts); }));
+        {
+            const Zorvex3::QProg built = build.add([] { return mixed_program(gate_count, qubit_count); });
+            benchmark::DoNotOptimize(built.elements().data());
+        }
+        std::string copy = text; // the entry takes the text by value
+        const Zorvex3::QProg program = read.add([&] { return Zorvex3::QProg(std::move(copy), false); });
+        gates = program.elements().size();
+        state.SetIterationTime(read.last_seconds);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double megabytes = static_cast<double>(text.size()) / 1e6;
+    state.counters["text_MB"] = megabytes;
+    state.counters["MB_per_s"] = megabytes * iterations / read.seconds;
+    state.counters["gates_per_s"] = static_cast<double>(gates) * iterations / read.seconds;
+    state.counters["peak_MB"] = read.peak_mb;
+    state.counters["scan_MB_per_s"] = megabytes * iterations / scan.seconds;
+    state.counters["read_over_scan"] = read.seconds / scan.seconds;
+    state.counters["build_gates_per_s"] = static_cast<double>(gate_count) * iterations / build.seconds;
+    state.counters["build_peak_MB"] = build.peak_mb;
+    state.counters["read_over_build"] = read.seconds / build.seconds;
+}
+
+BENCHMARK(BM_ReadWriterText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,167 @@
+#pragma once
+// The statement parser of the HalvetIR reader. A text is a sequence of
+// statements up to the end of the input; statements have no terminator, so
+// their tokens alone delimit them. Each statement method starts at the
+// statement's first token, reads it with its expressions evaluated at once,
+// hands the result to the program builder and leaves the token after the
+// statement current. Block statements read their bodies through the same
+// dispatch, so blocks nest, up to the reader's nesting bound.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Compiler/BuildQProg.h"
+#include "Compiler/Parser.h"
+
+namespace CompilerHalvetIR {
+
+class IRQProgNodeCollectorParser : public CompilerParser::Parser {
+public:
+    using Kind = CompilerParser::Token::Kind;
+
+    IRQProgNodeCollectorParser(std::shared_ptr<const KindTexts> kind_texts, std::shared_ptr<DebugCallTree> call_tree);
+    ~IRQProgNodeCollectorParser() override;
+
+    ZorvexCompiler::QProgNodeCollector& node_collector() { return m_node_collector; }
+
+    // ---- statement loop, dispatch and declarations ----
+    /// Reads the whole text into the builder; one empty pointer per
+    /// top-level statement.
+    StatementList parseProgram() override;
+    /// Reads one statement, or nothing at a token that closes a statement
+    /// list; always an empty pointer.
+    std::shared_ptr<CompilerParser::Statement> parseStatement() override;
+    /// Included files are not read: the statement is refused.
+    void parseInclude() override;
+    /// A QINIT or CREG declaration at the current token; false, with nothing
+    /// read, at any other.
+    bool parse_declaration(bool);
+    bool parse_qinit_declaration();
+    bool parse_cinit_declaration();
+
+    // ---- gate statements ----
+    static bool is_single_gate_without_parameter(Kind kind);
+    static bool is_single_gate_with_one_parameter(Kind kind);
+    static bool is_single_gate_with_two_parameter(Kind kind);
+    static bool is_single_gate_with_three_parameter(Kind kind);
+    static bool is_single_gate_with_four_parameter(Kind kind);
+    static bool is_double_gate_without_parameter(Kind kind);
+    static bool is_double_gate_with_one_parameter(Kind kind);
+    static bool is_double_gate_with_four_parameter(Kind kind);
+    static bool is_triple_gate_without_parameter(Kind kind);
+    /// The keywords a user-defined gate's body may use.
+    static bool is_gate_built_in(Kind kind);
+    static bool is_StandardGateType(Kind kind);
+
+    /// "[" expression "]": the expression's unsigned value.
+    size_t parse_index();
+    /// "q" followed by an index.
+    size_t parse_qbit_index();
+    /// One expression's floating-point value; a value that is not a finite
+    /// number is refused.
+    double parse_param();
+    /// Names separated by ","; a "," followed by "(" ends the list and leaves
+    /// the "(" current.
+    std::shared_ptr<CompilerParser::IdentifierList> parse_identifier_list();
+
+    bool parse_single_gate_without_parameter();
+    bool parse_single_gate_with_one_parameter();
+    bool parse_single_gate_with_two_parameter();
+    bool parse_single_gate_with_three_parameter();
+    bool parse_single_gate_with_four_parameter();
+    bool parse_double_gate_without_parameter();
+    bool parse_double_gate_with_one_parameter();
+    bool parse_double_gate_with_four_parameter();
+    bool parse_triple_gate_without_parameter();
+    /// Reads one gate statement when the current token starts one; otherwise
+    /// false, with nothing read.
+    bool try_parse_quantum_gate_declaration();
+
+    // ---- measurement, reset, barrier and assignment ----
+    bool parse_measure_statement();
+    bool parse_reset_statement();
+    bool parse_barrier_statement();
+    bool parse_assign_statement();
+    /// The classical bits of a QIF, QELSEIF or QWHILE condition, in the order
+    /// written: "c" items separated by ","; a bare "c" first gives no bit.
+    std::vector<size_t> parse_condition_expression();
+
+    // ---- blocks ----
+    bool parse_dagger_statement();
+    bool parse_control_statement();
+    bool parse_qif_statement();
+    bool parse_qwhile_statement();
+    /// The control qubits of CONTROL: "q[i]" items or bare expressions.
+    std::vector<size_t> parse_controlbit_list();
+    /// A block statement at the current token; not on the reading road.
+    bool try_parse_block_statement();
+    /// Moves the nodes appended to the current block since it held `before`
+    /// nodes into the arm's or the loop's body.
+    void parse_branch_operations(Zorvex3::QIFNode& arm, size_t before);
+    void parse_branch_operations(Zorvex3::QWhileNode& loop, size_t before);
+
+    // ---- the tree-building front end ----
+    // These build statement trees for a visitor and are not on the reading
+    // road; until that front end is written they read nothing and answer empty.
+    std::shared_ptr<CompilerParser::VersionDeclaration> parseVersionDeclaration() override { return nullptr; }
+    std::shared_ptr<CompilerParser::QuantumStatement> parseQuantumStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::AssignmentStatement> parseAssignmentStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::AssignmentStatement> parseMeasureStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::ResetStatement> parseResetStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::BarrierStatement> parseBarrierStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::Statement> parseDeclaration(bool) override { return nullptr; }
+    std::shared_ptr<CompilerParser::GateDeclaration> parseGateDefinition() override { return nullptr; }
+    std::shared_ptr<CompilerParser::GateDeclaration> parseOpaqueGateDefinition() override { return nullptr; }
+    std::shared_ptr<CompilerParser::GateCallStatement> parseGateCallStatement() override { return nullptr; }
+    std::shared_ptr<CompilerParser::GateModifier> parseGateModifier() override { return nullptr; }
+    std::shared_ptr<CompilerParser::GateOperand> parseGateOperand() override { return nullptr; }
+    std::shared_ptr<CompilerParser::IdentifierList> parseIdentifierList() override { return nullptr; }
+    std::shared_ptr<CompilerParser::Expression> parseTypeDesignator() override { return nullptr; }
+    std::shared_ptr<CompilerParser::IfStatement> parseIfStatement() override { return nullptr; }
+    StatementList parseBlockOrStatement() override { return {}; }
+
+private:
+    /// The tokens at which a statement list ends.
+    static bool is_closing(Kind kind);
+    /// Writes the report of a statement that starts with the current token to
+    /// standard error and throws it.
+    [[noreturn]] void report_invalid_statement();
+    /// The builder's name of the gate whose keyword is current.
+    std::string gate_name(Kind keyword) const;
+    /// The current token's value when it is a lone literal (followed by "]",
+    /// "," or ")"): no expression tree is built for it. Reads the token.
+    template <typename Value> bool take_lone_literal(Value& value);
+    /// The total of a QINIT or CREG literal, refused below 0 and above the
+    /// register bound.
+    size_t declared_total(const CompilerParser::Token& literal, const char* what);
+    /// "(" count parameters ")".
+    std::vector<double> parse_param_list(size_t count);
+    /// One gate of `name` on every declared qubit.
+    void add_on_every_qubit(const std::string& name, const std::vector<double>& params);
+    /// "q", then an optional index; true with `index` set when there is one.
+    bool parse_qubit_operand(size_t& index);
+    /// Two indexed qubits separated by ",", refused when equal.
+    std::vector<size_t> parse_distinct_qubit_pair(const char* same_qubit_message);
+    /// Keyword, one qubit operand, ",", then `count` parameters.
+    bool parse_single_gate_with_parameters(size_t count);
+    /// Keyword, two distinct indexed qubits, ",", then `count` parameters.
+    bool parse_double_gate_with_parameters(size_t count);
+    /// Statements until a closing token.
+    void parse_block_body();
+    /// Opens a builder block and reads a DAGGER or CONTROL body into it:
+    /// "{" statements "}" (true), or statements up to a closing token, which
+    /// the caller checks (false).
+    bool parse_circuit_block_body();
+    /// Statements until a closing token, each one's nodes moved into `target`.
+    template <typename Target> void parse_branch_body(Target& target);
+
+    std::shared_ptr<DebugCallTree> m_ir_debug_call_tree;
+    ZorvexCompiler::QProgNodeCollector m_node_collector;
+    std::shared_ptr<const KindTexts> m_ir_kind_texts;
+    // The user-defined gates (the working QGATE definition and the registry
+    // by name) join here with their reader; until then "QGATE" starts no
+    // statement and no identifier names a gate.
+};
+
+} // namespace CompilerHalvetIR

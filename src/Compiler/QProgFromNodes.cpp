@@ -1,0 +1,84 @@
+// Turning the HalvetIR reader's node lists into programs: the program level,
+// and branch and loop nodes into branch and loop programs, at any depth.
+#include <stdexcept>
+#include <utility>
+
+#include "Compiler/QWhileNode.h"
+#include "Core/QuantumCircuit/QProg.h"
+#include "Core/QuantumCircuit/UnexpectedIndex.h"
+
+namespace Zorvex3 {
+
+namespace {
+
+/// Appends the element of `node` to `program`; `Node` is a QProgNode, const
+/// for a copy, non-const for a move. A node that holds nothing is `Missing`.
+template <typename Missing, typename Node> void append_node(QProg& program, Node&& node)
+{
+    if (node.valueless_by_exception())
+        throw Missing();
+    std::visit(
+        [&program](auto&& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::shared_ptr<QIFNode>>)
+                program << QProg::from_qprog_qifnode(held);
+            else if constexpr (std::is_same_v<Held, std::shared_ptr<QWhileNode>>)
+                program << QProg::from_qprog_qwhilenode(held);
+            else
+                program << std::forward<decltype(held)>(held);
+        },
+        std::forward<Node>(node));
+}
+
+struct MissingProgramNode : std::runtime_error {
+    MissingProgramNode() : std::runtime_error("QProg::from_qprog_nodes") {}
+};
+
+/// A plain program of the body's nodes, copied.
+QProg program_of(const std::vector<QProgNode>& body)
+{
+    QProg program;
+    for (const auto& node : body)
+        append_node<UnexpectedIndex>(program, node);
+    return program;
+}
+
+} // namespace
+
+void QProg::from_qprog_nodes(std::vector<QProgNode>& nodes)
+{
+    for (const auto& node : nodes)
+        append_node<MissingProgramNode>(*this, node);
+}
+
+void QProg::from_qprog_nodes(std::vector<QProgNode>&& nodes)
+{
+    m_operations.reserve(m_operations.size() + nodes.size());
+    for (auto& node : nodes)
+        append_node<MissingProgramNode>(*this, std::move(node));
+}
+
+QProg QProg::from_qprog_qwhilenode(std::shared_ptr<QWhileNode> node)
+{
+    QProg body = program_of(node->m_body);
+    body.m_control_flow = true;
+    return create_while(CBitConditionExpression(node->m_bits), body);
+}
+
+QProg QProg::from_qprog_qifnode(std::shared_ptr<QIFNode> node)
+{
+    QProg result = create_branch();
+    if (node->m_arm_kind != QIFNode::QIF_ARM)
+        return result;
+    result.add_condition_branch(CBitConditionExpression(node->m_bits), program_of(node->m_body));
+    for (const auto& arm : node->m_further_arms) {
+        if (arm.m_arm_kind == QIFNode::QELSEIF_ARM)
+            result.add_condition_branch(CBitConditionExpression(arm.m_bits), program_of(arm.m_body));
+        else if (arm.m_arm_kind == QIFNode::QELSE_ARM)
+            result.add_condition_branch(CBitConditionExpression::else_condition(), program_of(arm.m_body));
+    }
+    result.finished_branch();
+    return result;
+}
+
+} // namespace Zorvex3

@@ -1,0 +1,235 @@
+#include "Core/QuantumMachine/CPUQVM.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+#include "Core/Noise/NoiseCircuit.h"
+
+namespace Zorvex3 {
+
+namespace {
+
+// Until the transpiler's public program form exists, a program is only
+// flattened before block collection: collection then sees the program's own
+// gates, and takes the program only when each of them acts on one or two
+// qubits (see fits_blocks).
+QProg transpile_for_blocks(const QProg& prog)
+{
+    return prog.flatten();
+}
+
+/// Whether block collection takes every gate: the kinds it keeps (below
+/// BARRIER) must act on one or two qubits.
+bool fits_blocks(const std::vector<QGate>& gates)
+{
+    return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
+        const size_t qubits = gate.qubits_num();
+        return gate.gate_type() >= BARRIER || qubits == 1 || qubits == 2;
+    });
+}
+
+bool is_branch_or_loop(const QProg& prog)
+{
+    return prog.kind() != QProg::PLAIN_PROG;
+}
+
+/// The highest qubit the circuit uses plus one; 0 when it uses none.
+size_t qubits_covered(const QCircuit& circuit)
+{
+    const std::vector<size_t> qubits = circuit.qubits();
+    return qubits.empty() ? 0 : *std::max_element(qubits.begin(), qubits.end()) + 1;
+}
+
+bool is_power_of_two(size_t n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+size_t log2_exact(size_t power_of_two)
+{
+    size_t k = 0;
+    while ((size_t{1} << k) < power_of_two)
+        ++k;
+    return k;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- running a program
+
+template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel noise)
+{
+    const size_t qubit_count = prog.qubits_num();
+    const bool noisy = noise.is_enabled();
+    const std::vector<size_t> cbits = prog.cbits();
+    std::vector<ProgElement> ops = prog.operations();
+    const bool one_pass = can_run_in_one_pass(prog, ops, noisy);
+    reset_record(qubit_count);
+    if (!one_pass) {
+        run_shots(prog, ops, qubit_count, shots, noise, cbits);
+        return;
+    }
+    // In one pass every measurement comes after the last gate on its qubit and
+    // there is no branch, loop or Kraus node (the pre-pass refuses one met
+    // while deferring), so moving the measurements behind the blocks keeps
+    // the run's meaning.
+    if (qubit_count >= block_run_min_qubits && fits_blocks(prog.gate_operations(false)))
+        ops = transpile_for_blocks(prog).collect_nq_blocks(block_qubits).operations();
+    run_one_pass(ops, qubit_count, shots, cbits);
+}
+
+template <typename T>
+bool CPUQVM<T>::can_run_in_one_pass(const QProg& prog, const std::vector<ProgElement>& ops, bool noisy)
+{
+    this->traversal_info().reset(true);
+    if (is_branch_or_loop(prog))
+        this->set_optimize_status(false);
+    this->pre_process_operations(ops);
+    return this->is_optimize_measure() && !noisy;
+}
+
+template <typename T> void CPUQVM<T>::reset_record(size_t qubit_count)
+{
+    QResult& record = this->m_result;
+    record.m_qubits.resize(qubit_count);
+    std::iota(record.m_qubits.begin(), record.m_qubits.end(), size_t{0});
+    record.m_shots = 0;
+    record.m_cbits.clear();
+    record.m_counts.clear();
+}
+
+template <typename T> void CPUQVM<T>::clear_cbits(const std::vector<size_t>& cbits)
+{
+    auto& values = this->m_result.m_cbits;
+    values.clear();
+    for (const auto cbit : cbits)
+        values.emplace(cbit, false);
+}
+
+template <typename T>
+void CPUQVM<T>::run_one_pass(const std::vector<ProgElement>& ops, size_t qubit_count, size_t shots,
+                             const std::vector<size_t>& cbits)
+{
+    start_state(qubit_count);
+    this->process_operations(ops, false);
+    store_final_state();
+    clear_cbits(cbits);
+    this->measure_noncollapsing(shots);
+}
+
+template <typename T>
+void CPUQVM<T>::run_shots(const QProg& prog, const std::vector<ProgElement>& ops, size_t qubit_count, size_t shots,
+                          const NoiseModel& noise, const std::vector<size_t>& cbits)
+{
+    const bool noisy = noise.is_enabled();
+    this->set_optimize_status(false);
+    for (size_t shot = 0; shot < shots; ++shot) {
+        start_state(qubit_count);
+        clear_cbits(cbits);
+        if (noisy)
+            this->process_operations(noisy_operations(prog, ops, noise), false);
+        else
+            walk(prog, ops);
+        store_final_state();
+        this->m_result.store_measure_result();
+    }
+}
+
+template <typename T> void CPUQVM<T>::walk(const QProg& prog, const std::vector<ProgElement>& ops)
+{
+    if (is_branch_or_loop(prog))
+        this->process_program(prog);
+    else
+        this->process_operations(ops, false);
+}
+
+template <typename T>
+std::vector<ProgElement> CPUQVM<T>::noisy_operations(const QProg& prog, const std::vector<ProgElement>& ops,
+                                                     const NoiseModel& noise)
+{
+    NoiseCircuit& builder = NoiseCircuit::get_instance();
+    const auto held = builder.lock();
+    builder.refill(noise);
+    if (is_branch_or_loop(prog))
+        builder.process_program(prog);
+    else
+        builder.process_operations(ops, false);
+    return builder.program().operations();
+}
+
+template <typename T> void CPUQVM<T>::start_state(size_t qubit_count)
+{
+    this->m_engine.set_qubits_num(qubit_count);
+    this->m_engine.init_state();
+}
+
+// The record keeps double precision whatever the engine's; its vector is
+// reused from run to run, so a repeated run writes into memory it already has.
+template <typename T> void CPUQVM<T>::store_final_state()
+{
+    const Amplitudes& amplitudes = this->m_engine.current_state();
+    std::vector<std::complex<double>>& stored = this->m_result.m_state;
+    stored.resize(amplitudes.size());
+    const auto count = static_cast<std::int64_t>(amplitudes.size());
+    const std::complex<T>* from = amplitudes.data();
+    std::complex<double>* to = stored.data();
+#pragma omp parallel for schedule(static) num_threads(_omp_thread_num(amplitudes.size()))
+    for (std::int64_t i = 0; i < count; ++i)
+        to[i] = std::complex<double>(from[i]);
+}
+
+// ---------------------------------------------------------------- applying a circuit
+
+template <typename T> const typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit)
+{
+    check_state_covers(circuit);
+    // Only a walk cut short by an error leaves a dagger or controls behind;
+    // they must not reach this circuit.
+    this->traversal_info().m_is_dagger = false;
+    this->traversal_info().m_controls.clear();
+
+    const std::vector<QGate> gates = circuit.gate_operations(false);
+    if (circuit.qubits().size() > block_evolve_qubits && gates.size() > block_evolve_gates && fits_blocks(gates))
+        this->process_circuit(transpile_for_blocks(QProg(circuit)).collect_nq_blocks(block_qubits).to_circuit());
+    else
+        this->process_circuit(circuit);
+    return current_state();
+}
+
+template <typename T>
+const typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit, const Amplitudes& amplitudes)
+{
+    if (!is_power_of_two(amplitudes.size()))
+        throw std::invalid_argument("CPUQVM::evolve: " + std::to_string(amplitudes.size()) +
+                                    " amplitudes are not the 2^k of a k-qubit state");
+    const size_t qubit_count = log2_exact(amplitudes.size());
+    const size_t needed = qubits_covered(circuit);
+    if (qubit_count < needed)
+        throw std::invalid_argument("CPUQVM::evolve: " + std::to_string(amplitudes.size()) +
+                                    " amplitudes cover qubits 0 to " + std::to_string(qubit_count) +
+                                    " - 1; the circuit acts on qubit " + std::to_string(needed - 1));
+    this->m_engine.set_qubits_num(qubit_count);
+    current_state().assign(amplitudes.begin(), amplitudes.end());
+    return evolve(circuit);
+}
+
+template <typename T> void CPUQVM<T>::check_state_covers(const QCircuit& circuit) const
+{
+    const size_t qubit_count = this->m_engine.qubits_num();
+    const size_t held = this->m_engine.current_state().size();
+    if (qubit_count >= 64 || held != (size_t{1} << qubit_count))
+        throw std::invalid_argument("CPUQVM::evolve: there is no state to evolve; run a program or give the "
+                                    "amplitudes first");
+    const size_t needed = qubits_covered(circuit);
+    if (qubit_count < needed)
+        throw std::invalid_argument("CPUQVM::evolve: the state holds " + std::to_string(qubit_count) +
+                                    " qubits; the circuit acts on qubit " + std::to_string(needed - 1));
+}
+
+template class CPUQVM<double>;
+template class CPUQVM<float>;
+
+} // namespace Zorvex3

@@ -1,0 +1,317 @@
+// The CPU virtual machine: one-pass and per-shot runs, noise, wide programs
+// collected into blocks, control flow, classical bits and evolve, checked
+// against known states and a plain state-vector reference.
+#include "Core/QuantumMachine/CPUQVM.h"
+#include "Core/Noise/QuantumError.h"
+#include "support/CircuitBuilders.h"
+#include "support/SeededRandom.h"
+#include "support/StateVectorReference.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace Zorvex3;
+using tavrin_test::make_gate;
+using tavrin_test::max_distance;
+using C = std::complex<double>;
+using Keys = std::set<std::string>;
+
+class CPUQVMTest : public tavrin_test::SeededRandom {};
+
+Keys keys_of(const QResult& result)
+{
+    Keys keys;
+    for (const auto& [key, count] : result.m_counts)
+        keys.insert(key);
+    return keys;
+}
+
+size_t counted(const QResult& result)
+{
+    size_t total = 0;
+    for (const auto& [key, count] : result.m_counts)
+        total += count;
+    return total;
+}
+
+QProg bell_program()
+{
+    QProg program;
+    program << make_gate(H, {0}) << make_gate(CNOT, {0, 1}) << QMeasure(0, 0) << QMeasure(1, 1);
+    return program;
+}
+
+/// The state with amplitude 1 at `index` and 0 elsewhere, or nothing when it is not one.
+bool is_basis_state(const std::vector<C>& state, size_t index)
+{
+    std::vector<C> basis(state.size());
+    basis.at(index) = 1;
+    return max_distance(state, basis) < 1e-6;
+}
+
+template <typename T> void expect_bell_in_one_pass()
+{
+    CPUQVM<T> machine;
+    machine.run(bell_program(), 1000);
+    const QResult result = machine.result();
+    EXPECT_EQ(result.m_shots, 1000U);
+    EXPECT_EQ(counted(result), 1000U);
+    EXPECT_EQ(keys_of(result), (Keys{"00", "11"}));
+    // One pass: the state is the Bell state, not a shot's collapse.
+    const double r = 1 / std::sqrt(2.0);
+    EXPECT_LT(max_distance(result.m_state, std::vector<C>{r, 0, 0, r}), 1e-6);
+    EXPECT_EQ(result.m_qubits, (std::vector<size_t>{0, 1}));
+}
+
+TEST_F(CPUQVMTest, BellRunsInOnePassAndSamplesEveryShot)
+{
+    expect_bell_in_one_pass<double>();
+    expect_bell_in_one_pass<float>();
+}
+
+TEST_F(CPUQVMTest, GateAfterMeasurementSimulatesEveryShot)
+{
+    QProg program = bell_program();
+    program << make_gate(X, {0});
+    CPUQVM<double> machine;
+    machine.run(program, 1000);
+    const QResult result = machine.result();
+    EXPECT_EQ(result.m_shots, 1000U);
+    EXPECT_EQ(keys_of(result), (Keys{"00", "11"}));
+    // The last shot collapsed to 00 or 11, then X flipped qubit 0.
+    EXPECT_TRUE(is_basis_state(result.m_state, 1) || is_basis_state(result.m_state, 2));
+}
+
+TEST_F(CPUQVMTest, NoShotsStoresNoCountsAndKeepsOrComputesTheState)
+{
+    CPUQVM<double> machine;
+    machine.run(bell_program(), 0);
+    EXPECT_EQ(machine.result().m_shots, 0U);
+    EXPECT_TRUE(machine.result().m_counts.empty());
+    EXPECT_NEAR(std::abs(machine.result().m_state.at(3)), 1 / std::sqrt(2.0), 1e-12);
+
+    // The per-shot road simulates nothing and keeps the previous state.
+    QProg per_shot = bell_program();
+    per_shot << make_gate(X, {0});
+    machine.run(per_shot, 0);
+    EXPECT_EQ(machine.result().m_shots, 0U);
+    EXPECT_NEAR(std::abs(machine.result().m_state.at(3)), 1 / std::sqrt(2.0), 1e-12);
+}
+
+TEST_F(CPUQVMTest, NoisyReadOutTableOfAMeasurementIsApplied)
+{
+    QProg program;
+    QMeasure flipped(0, 0);
+    flipped.set_read_out_error({{0, 1}, {1, 0}});
+    program << make_gate(H, {0}) << make_gate(CNOT, {0, 1}) << flipped << QMeasure(1, 1);
+    CPUQVM<double> machine;
+    machine.run(program, 200);
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"01", "10"}));
+}
+
+// A wide program of one- and two-qubit gates is collected into blocks before
+// its one pass; one with a three-qubit gate runs gate by gate. Both must
+// leave the reference state.
+TEST_F(CPUQVMTest, WideProgramsLeaveTheReferenceState)
+{
+    constexpr size_t qubits = 12;
+    for (const bool with_toffoli : {false, true}) {
+        std::mt19937 engine(with_toffoli ? 17 : 12);
+        std::vector<QGate> gates = tavrin_test::random_one_and_two_qubit_gates(engine, 150, qubits);
+        if (with_toffoli)
+            gates.insert(gates.begin() + 70, make_gate(TOFFOLI, {3, 9, 5}));
+        QProg program;
+        for (const auto& gate : gates)
+            program << gate;
+        program << QMeasure(0, 0) << QMeasure(11, 1);
+
+        CPUQVM<double> machine;
+        machine.run(program, 100);
+        std::vector<C> start(size_t{1} << qubits);
+        start[0] = 1;
+        EXPECT_LT(max_distance(machine.result().m_state, tavrin_test::apply_gates_reference(start, gates)), 1e-10)
+            << (with_toffoli ? "gate by gate" : "in blocks");
+        EXPECT_EQ(machine.result().m_shots, 100U);
+    }
+}
+
+/// An 11-qubit program (wide enough for blocks) whose qubit 10 only idles.
+QProg wide_program()
+{
+    QProg program;
+    program << make_gate(I, {10});
+    return program;
+}
+
+QProg body_of(std::initializer_list<ProgElement> elements)
+{
+    QProg body;
+    for (const auto& element : elements)
+        body.append(element);
+    return body;
+}
+
+// Programs that cannot run in one pass keep their meaning however wide they
+// are: measurements stay where they are, branches are decided, Kraus nodes act.
+TEST_F(CPUQVMTest, WideProgramsOutsideOnePassKeepTheirMeaning)
+{
+    QProg remeasured = wide_program();
+    remeasured << make_gate(H, {0}) << QMeasure(0, 0) << make_gate(H, {0}) << QMeasure(0, 1);
+
+    QProg branch = QProg::create_branch();
+    branch.add_condition_branch(CBitConditionExpression({0}), body_of({make_gate(X, {1})}));
+    QProg branched = wide_program();
+    branched << QMeasure(0, 0) << branch << QMeasure(1, 1);
+
+    QProg with_kraus = wide_program();
+    with_kraus << QMeasure(0, 0) << make_gate(X, {0}) << Karus({1}, {{0, 1, 1, 0}}) << QMeasure(1, 1);
+
+    const struct {
+        const char* name;
+        QProg program;
+        Keys keys;
+    } cases[] = {
+        {"measured twice with H between", remeasured, {"00", "01", "10", "11"}},
+        {"branch on an unset bit", branched, {"00"}},
+        {"Kraus node flipping qubit 1", with_kraus, {"10"}},
+    };
+    for (const auto& c : cases) {
+        CPUQVM<double> machine;
+        machine.run(c.program, 100);
+        EXPECT_EQ(keys_of(machine.result()), c.keys) << c.name;
+    }
+}
+
+TEST_F(CPUQVMTest, WideNoisyProgramKeepsItsNoisyGates)
+{
+    // X followed by a certain X error is the identity, as long as the gate
+    // stays an X for the model to find.
+    NoiseModel model;
+    model.add_all_qubit_quantum_error(pauli_x_error(1.0), X);
+    QProg program = wide_program();
+    program << make_gate(X, {1}) << QMeasure(1, 0);
+    CPUQVM<double> machine;
+    machine.run(program, 50, model);
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"0"}));
+}
+
+TEST_F(CPUQVMTest, BranchAndLoopProgramsAreDecidedByTheirConditions)
+{
+    QProg branch = QProg::create_branch();
+    branch.add_condition_branch(CBitConditionExpression({0}), body_of({make_gate(X, {0}), QMeasure(0, 0)}));
+    branch.add_condition_branch(CBitConditionExpression::else_condition(),
+                                body_of({make_gate(X, {1}), QMeasure(1, 1)}));
+    CPUQVM<double> machine;
+    machine.run(branch, 20);
+    // Bit 0 reads 0, so only the else arm runs; both bits are in the key.
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"10"}));
+    EXPECT_TRUE(is_basis_state(machine.result().m_state, 2));
+
+    const QProg loop = QProg::create_while(CBitConditionExpression({0}), body_of({make_gate(X, {0}), QMeasure(0, 0)}));
+    machine.run(loop, 20);
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"0"}));
+    EXPECT_TRUE(is_basis_state(machine.result().m_state, 0));
+}
+
+TEST_F(CPUQVMTest, EveryShotStartsWithClearedBitsAndKeysCoverThemAll)
+{
+    // Bit 1 is read before this shot writes it: it must read 0, not the last shot's 1.
+    QProg read_early;
+    QProg flip_zero = QProg::create_branch();
+    flip_zero.add_condition_branch(CBitConditionExpression({1}), body_of({make_gate(X, {0})}));
+    read_early << flip_zero << make_gate(X, {1}) << QMeasure(1, 1) << QMeasure(0, 0);
+    CPUQVM<double> machine;
+    machine.run(read_early, 30);
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"10"}));
+
+    // Bit 1 is written only in some shots; it still takes its place in every key.
+    QProg sometimes;
+    QProg measure_one = QProg::create_branch();
+    measure_one.add_condition_branch(CBitConditionExpression({0}), body_of({make_gate(X, {1}), QMeasure(1, 1)}));
+    sometimes << make_gate(H, {0}) << QMeasure(0, 0) << measure_one;
+    machine.run(sometimes, 200);
+    EXPECT_EQ(keys_of(machine.result()), (Keys{"00", "11"}));
+}
+
+TEST_F(CPUQVMTest, NoisyShotsDrawTheirErrorsAnew)
+{
+    NoiseModel model;
+    model.add_all_qubit_quantum_error(pauli_x_error(0.5), H);
+    QProg program;
+    program << make_gate(H, {0}) << make_gate(H, {0}) << QMeasure(0, 0);
+    CPUQVM<double> machine;
+    machine.run(program, 400, model);
+    const QResult result = machine.result();
+    EXPECT_EQ(result.m_shots, 400U);
+    EXPECT_EQ(keys_of(result), (Keys{"0", "1"}));
+
+    // Without measurements every shot is still stored, under the empty key.
+    QProg silent;
+    silent << make_gate(H, {0});
+    machine.run(silent, 7, model);
+    EXPECT_EQ(machine.result().m_counts.at(""), 7U);
+}
+
+TEST_F(CPUQVMTest, NoisyRunsOnSeveralThreadsShareTheBuilder)
+{
+    NoiseModel model;
+    model.add_all_qubit_quantum_error(pauli_x_error(1.0), X);
+    QProg program;
+    program << make_gate(X, {0}) << make_gate(X, {1}) << QMeasure(0, 0) << QMeasure(1, 1);
+    std::vector<QResult> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] {
+            CPUQVM<double> machine;
+            machine.run(program, 100, model);
+            result = machine.result();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results) {
+        EXPECT_EQ(result.m_shots, 100U);
+        EXPECT_EQ(keys_of(result), (Keys{"00"}));
+    }
+}
+
+TEST_F(CPUQVMTest, EvolveAppliesCircuitsToTheCurrentOrGivenState)
+{
+    CPUQVM<double> machine;
+    QCircuit on_qubit_one;
+    on_qubit_one << make_gate(X, {1});
+    EXPECT_THROW(machine.evolve(on_qubit_one), std::invalid_argument); // no state yet
+
+    QProg flip;
+    flip << make_gate(X, {0}) << make_gate(I, {1});
+    machine.run(flip, 1);
+    QCircuit cnot;
+    cnot << make_gate(CNOT, {0, 1});
+    EXPECT_TRUE(is_basis_state(std::vector<C>(machine.evolve(cnot)), 3));
+
+    const std::vector<C> two_qubits{1, 0, 0, 0};
+    QCircuit on_qubit_two;
+    on_qubit_two << make_gate(H, {2});
+    EXPECT_THROW(machine.evolve(on_qubit_two, two_qubits), std::invalid_argument);
+    EXPECT_THROW(machine.evolve(cnot, std::vector<C>(3)), std::invalid_argument);
+    EXPECT_THROW(machine.evolve(on_qubit_two), std::invalid_argument);
+    EXPECT_TRUE(is_basis_state(std::vector<C>(machine.current_state()), 3)); // refusals changed nothing
+
+    // Given amplitudes of more qubits than the circuit needs become the state.
+    std::mt19937 engine(5);
+    QCircuit random;
+    for (const auto& gate : tavrin_test::random_one_and_two_qubit_gates(engine, 30, 3))
+        random << gate;
+    const QCircuit daggered = random.dagger();
+    const auto start = tavrin_test::random_state(4, 9);
+    const auto expected = tavrin_test::apply_gates_reference(start, daggered.gate_operations(false));
+    EXPECT_LT(max_distance(machine.evolve(daggered, start), expected), 1e-12);
+}
+
+} // namespace
