@@ -1,5 +1,6 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 
@@ -10,7 +11,7 @@ ErrorCode QTavrinMachineImp::execute_full_amplitude_expectation(const std::strin
 {
     TAVRIN_LOG(INFO, "execute_full_amplitude_expectation start...");
     const std::string body = build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id);
-    const std::string url = m_url + "/task/run";
+    const std::string url = m_url + endpoint::kSimulatorRun;
     TAVRIN_LOG(INFO, "url:", url, ", task_json_str:", body);
     return synchronous_execute(
         url, body,

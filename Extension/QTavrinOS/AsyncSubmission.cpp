@@ -1,5 +1,6 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
@@ -49,7 +50,7 @@ std::string QTavrinMachineImp::async_execute_measure_task(const CalcConfig& conf
     TAVRIN_LOG(INFO, "async_execute_measure_task start...");
     const std::string body = build_chip_measure_task_json_msg(config);
     std::string task_id;
-    asynchronous_execute(m_url + "/task/realQuantum/run", body, task_id);
+    asynchronous_execute(m_url + endpoint::kChipRun, body, task_id);
     TAVRIN_LOG(INFO, "Task id: ", task_id);
     return task_id;
 }
@@ -59,7 +60,7 @@ ErrorCode QTavrinMachineImp::async_execute_measure_task_vec(const CalcConfig& co
     TAVRIN_LOG(INFO, "async_execute_measure_task_vec start...");
     const std::string body = build_chip_measure_task_json_msg_vec(config);
     TAVRIN_LOG(INFO, "msg: ", body);
-    return asynchronous_execute_vec(m_url + "/task/realQuantum/run", body, task_id);
+    return asynchronous_execute_vec(m_url + endpoint::kChipRun, body, task_id);
 }
 
 ErrorCode QTavrinMachineImp::async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id)
@@ -67,7 +68,7 @@ ErrorCode QTavrinMachineImp::async_execute_em_compute_task(const std::string& pa
     TAVRIN_LOG(INFO, "async_execute_em_compute_task start...");
     const std::string body = build_chip_em_compute_task_json_msg(parameter_json);
     TAVRIN_LOG(INFO, "msg: ", body);
-    return asynchronous_execute_vec(m_url + "/task/realQuantum/em_compute", body, task_id);
+    return asynchronous_execute_vec(m_url + endpoint::kEmCompute, body, task_id);
 }
 
 } // namespace QTavrinOS

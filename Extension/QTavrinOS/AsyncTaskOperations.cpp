@@ -1,19 +1,14 @@
 // Asynchronous submissions: one post each, the task id back at once.
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/EmptyOnException.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 
 namespace QTavrinOS {
-
-namespace {
-
-const char* const kChipRunPath = "/task/realQuantum/run";
-const char* const kNotExecuted = "task not execute";
-
-} // namespace
 
 ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& config, std::string& task_id)
 {
@@ -21,7 +16,7 @@ ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& confi
     QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
         if (stop == ErrorCode::ERR_TCP_INIT_FATLT) {
-            task_id = kNotExecuted;
+            task_id = kTaskNotExecuted;
         }
         return stop;
     }
@@ -35,7 +30,7 @@ std::string QTavrinBackend::async_execute_measure_task(const CalcConfig& config)
     ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
     QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
-        TAVRIN_LOG(ERROR, kNotExecuted, ", errCode: ", to_int(stop));
+        TAVRIN_LOG(ERROR, kTaskNotExecuted, ", errCode: ", to_int(stop));
         return {};
     }
     return machine->async_execute_measure_task(config);
@@ -48,18 +43,18 @@ std::string QTavrinBackend::async_execute_expectation_task(const CalcConfig& con
     ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
     QTavrinMachineImp* machine = ready_machine(Needs::token, stop, "async_execute_expectation_task start...");
     if (machine == nullptr) {
-        TAVRIN_LOG(ERROR, kNotExecuted, ", errCode: ", to_int(stop));
+        TAVRIN_LOG(ERROR, kTaskNotExecuted, ", errCode: ", to_int(stop));
         return {};
     }
     std::string task_id;
     const ErrorCode code = machine->asynchronous_execute(
-        machine->url() + kChipRunPath, machine->build_chip_expectation_task_json_msg(config, qubits), task_id);
+        machine->url() + endpoint::kChipRun, machine->build_chip_expectation_task_json_msg(config, qubits), task_id);
     return code == ErrorCode::NO_ERROR_FOUND ? task_id : std::string();
 }
 
 ErrorCode QTavrinBackend::async_execute_em_compute_task(const std::string& parameter_json, std::string& task_id)
 {
-    task_id = kNotExecuted;
+    task_id = kTaskNotExecuted;
     return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.async_execute_em_compute_task(parameter_json, task_id);
     });
@@ -73,22 +68,11 @@ namespace {
 
 using QTavrinOS::ErrorCode;
 
-/// Runs one submission; any exception is logged and gives the empty text.
-template <typename Submission> std::string id_or_empty(Submission&& submission)
-{
-    try {
-        return submission();
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
-}
-
 /// Submits the measurement or tomography task that `make_config` fills; the
 /// task id only when the service accepted it, else the empty text.
 template <typename MakeConfig> std::string submit(QTavrinOS::QTavrinBackend& backend, MakeConfig&& make_config)
 {
-    return id_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         std::string task_id;
         const ErrorCode code = backend.async_execute_measure_task_vec(make_config(), task_id);
         if (code != ErrorCode::NO_ERROR_FOUND) {
@@ -142,7 +126,7 @@ std::string QTavrinService::async_run(const QProg& prog, int shot, const std::st
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    return id_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         return async_run(std::vector<QProg>{prog}, shot, chip_id, is_amend, is_mapping, is_optimization,
                          specified_block, is_prob_counts, describe, point_lable);
     });
@@ -162,7 +146,7 @@ std::string QTavrinService::async_run(const std::string& ir, int shot, const std
                                       const std::vector<unsigned int>& specified_block, bool is_prob_counts,
                                       const std::string& describe, int point_lable)
 {
-    return id_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         return async_run(std::vector<std::string>{ir}, shot, chip_id, is_amend, is_mapping, is_optimization,
                          specified_block, is_prob_counts, describe, point_lable);
     });
@@ -208,7 +192,7 @@ std::string QTavrinService::async_real_chip_expectation(const QProg& prog, const
                                                         const std::vector<unsigned int>& specified_block,
                                                         const std::string& describe)
 {
-    return id_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         const CalcConfig config = QTavrinOS::make_expectation_config(
             prog, hamiltonian, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, describe);
         std::vector<double> unused;

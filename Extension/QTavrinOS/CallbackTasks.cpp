@@ -8,13 +8,11 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 
 namespace {
-
-const char* const kSimulatorPath = "/task/run";
-const char* const kChipRunPath = "/task/realQuantum/run";
 
 /// Posts `body` once to `path` and files `callback` with `reader` under the
 /// task id of the reply; `Result` is the type of the result the reader fills.
@@ -31,7 +29,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, co
                                                      const std::string& cluster_id, const std::uint32_t& shot)
 {
     return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
-        return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
+        return file_callback_task<ProbabilityMap>(machine, endpoint::kSimulatorRun,
                                                   machine.build_run_simulator_task_json_msg(prog, cluster_id, shot),
                                                   callback, _parser_probability_result);
     });
@@ -41,7 +39,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, co
                                                      const ProbabilityCallback& callback, const std::string& cluster_id)
 {
     return run_task(Needs::token, "execute_run_simulator_task start...", [&](QTavrinMachineImp& machine) {
-        return file_callback_task<ProbabilityMap>(machine, kSimulatorPath,
+        return file_callback_task<ProbabilityMap>(machine, endpoint::kSimulatorRun,
                                                   machine.build_run_simulator_task_json_msg(prog, qubits, cluster_id),
                                                   callback, _parser_probability_result);
     });
@@ -50,7 +48,7 @@ ErrorCode QTavrinBackend::execute_run_simulator_task(const std::string& prog, co
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, const ProbabilityCallback& callback)
 {
     return run_task(Needs::token, "execute_measure_task start...", [&](QTavrinMachineImp& machine) {
-        return file_callback_task<ProbabilityMap>(machine, kChipRunPath,
+        return file_callback_task<ProbabilityMap>(machine, endpoint::kChipRun,
                                                   machine.build_chip_measure_task_json_msg(config), callback,
                                                   _parser_probability_result);
     });
@@ -62,8 +60,8 @@ ErrorCode QTavrinBackend::execute_noise_measure_task(const std::string& prog, co
 {
     return run_task(Needs::token, "execute_noise_measure_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<ProbabilityMap>(
-            machine, kSimulatorPath, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot), callback,
-            _parser_probability_result);
+            machine, endpoint::kSimulatorRun, machine.build_noise_measure_task_json_msg(prog, noise, cluster_id, shot),
+            callback, _parser_probability_result);
     });
 }
 
@@ -74,8 +72,8 @@ ErrorCode QTavrinBackend::execute_partial_amplitude_task(const std::string& prog
 {
     return run_task(Needs::token, "execute_partial_amplitude_task start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<AmplitudeMap>(
-            machine, kSimulatorPath, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id), callback,
-            bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result));
+            machine, endpoint::kSimulatorRun, machine.build_partial_amplitude_task_json_msg(prog, states, cluster_id),
+            callback, bound_reader(machine, &QTavrinMachineImp::parser_amplitude_result));
     });
 }
 
@@ -90,8 +88,8 @@ ErrorCode QTavrinBackend::execute_single_amplitude_task(const std::string& prog,
             return machine.parser_single_amplitude_result(message, state, amplitude);
         };
         return file_callback_task<std::complex<double>>(
-            machine, kSimulatorPath, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id), callback,
-            std::move(reader));
+            machine, endpoint::kSimulatorRun, machine.build_single_amplitude_task_json_msg(prog, state, cluster_id),
+            callback, std::move(reader));
     });
 }
 
@@ -103,7 +101,7 @@ ErrorCode QTavrinBackend::execute_full_amplitude_expectation(const std::string& 
 {
     return run_task(Needs::token, "execute_full_amplitude_expectation start...", [&](QTavrinMachineImp& machine) {
         return file_callback_task<double>(
-            machine, kSimulatorPath,
+            machine, endpoint::kSimulatorRun,
             machine.build_full_amplitude_expectation_task_json_msg(prog, hamiltonian, qubits, cluster_id), callback,
             bound_reader(machine, &QTavrinMachineImp::parser_expectation_result));
     });

@@ -3,6 +3,7 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/EmptyOnException.h"
 #include "QTavrinOS/JsonParser.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinService.h"
@@ -105,28 +106,24 @@ std::string configured_task_text(const std::vector<QProg>& prog, const std::stri
 
 std::string QTavrinService::run(const std::vector<QProg>& prog, const std::string& config_str)
 {
-    try {
+    return QTavrinOS::empty_on_exception([&] {
         return configured_task_text(prog, config_str, kRunPointLabel, "task execute error, errCode: ",
                                     [&](const CalcConfig& config, std::string& result) {
                                         return m_tavrin_backend->execute_measure_task_vec(config, result);
                                     });
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 std::string QTavrinService::async_run(const std::vector<QProg>& prog, const std::string& config_str)
 {
-    try {
-        return configured_task_text(prog, config_str, kSubmitPointLabel, "task submission failed, errCode: ",
-                                    [&](const CalcConfig& config, std::string& task_id) {
-                                        return m_tavrin_backend->async_execute_measure_task_vec(config, task_id);
-                                    });
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(ERROR, "Catch unknow exception", e.what());
-        return {};
-    }
+    return QTavrinOS::empty_on_exception(
+        [&] {
+            return configured_task_text(prog, config_str, kSubmitPointLabel, "task submission failed, errCode: ",
+                                        [&](const CalcConfig& config, std::string& task_id) {
+                                            return m_tavrin_backend->async_execute_measure_task_vec(config, task_id);
+                                        });
+        },
+        QTavrinOS::CaughtLevel::error);
 }
 
 } // namespace Zorvex3

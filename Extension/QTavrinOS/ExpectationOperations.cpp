@@ -7,18 +7,18 @@
 #include "Core/Noise/NoiseType.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/EmptyOnException.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {
 
 namespace {
-
-const char* const kNotExecuted = "task not execute";
 
 /// Values each list of build_noise_params holds: the decoherence kind takes
 /// its gate parameter, p2 and pgate, every other kind one probability.
@@ -33,7 +33,7 @@ ErrorCode QTavrinBackend::execute_expectation_task(const CalcConfig& config, con
                                                    std::vector<double>& result)
 {
     return run_task(Needs::token, "execute_expectation_task start...", [&](QTavrinMachineImp& machine) {
-        return machine.synchronous_execute(machine.url() + "/task/realQuantum/run",
+        return machine.synchronous_execute(machine.url() + endpoint::kChipRun,
                                            machine.build_chip_expectation_task_json_msg(config, qubits),
                                            parser_expectation_result_vec, result);
     });
@@ -42,7 +42,7 @@ ErrorCode QTavrinBackend::execute_expectation_task(const CalcConfig& config, con
 ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_json, std::string& text,
                                                   std::vector<double>& result)
 {
-    text = kNotExecuted;
+    text = kTaskNotExecuted;
     return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.execute_em_compute_task(parameter_json, text, result);
     });
@@ -50,7 +50,7 @@ ErrorCode QTavrinBackend::execute_em_compute_task(const std::string& parameter_j
 
 ErrorCode QTavrinBackend::execute_noise_learning_task(const std::string& parameter_json, std::string& task_id)
 {
-    task_id = kNotExecuted;
+    task_id = kTaskNotExecuted;
     return run_task(Needs::client, nullptr, [&](QTavrinMachineImp& machine) {
         return machine.execute_noise_learning_task(parameter_json, task_id);
     });
@@ -88,7 +88,7 @@ ErrorCode QTavrinMachineImp::execute_em_compute_task(const std::string& paramete
     TAVRIN_LOG(INFO, "execute_em_compute_task start...");
     try {
         const std::string body = build_chip_em_compute_task_json_msg(parameter_json);
-        return synchronous_execute(m_url + "/task/realQuantum/em_compute", body, parser_expectation_result_vec, values);
+        return synchronous_execute(m_url + endpoint::kEmCompute, body, parser_expectation_result_vec, values);
     } catch (const std::exception& error) {
         TAVRIN_LOG(ERROR, error.what());
         return ErrorCode::ERR_PARAMETER;
@@ -122,18 +122,15 @@ std::string failed_run_text(ErrorCode code)
 /// by the code; an exception after an INFO line.
 template <typename Output, typename Call> Output output_if_done(const char* failure, Call&& call)
 {
-    try {
+    return QTavrinOS::empty_on_exception([&] {
         Output output;
         const ErrorCode code = call(output);
         if (code != ErrorCode::NO_ERROR_FOUND) {
             TAVRIN_LOG(ERROR, failure, QTavrinOS::to_int(code));
-            return {};
+            return Output{};
         }
         return output;
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 } // namespace

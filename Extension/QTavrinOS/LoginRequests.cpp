@@ -1,5 +1,6 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
@@ -10,7 +11,7 @@ ErrorCode QTavrinMachineImp::execute_login_tavrin_api(const std::string& api_key
     m_secrets.hold(api_key);
     JsonObject body;
     body.add("apiKey", api_key);
-    return login_tavrin_execute(m_url + "/management/tavrinosmachinelogin", body.str());
+    return login_tavrin_execute(m_url + endpoint::kApiKeyLogin, body.str());
 }
 
 ErrorCode QTavrinMachineImp::execute_login_tavrin(const std::string& username, const std::string& password)
@@ -19,7 +20,7 @@ ErrorCode QTavrinMachineImp::execute_login_tavrin(const std::string& username, c
     m_secrets.hold(password);
     JsonObject body;
     body.add("username", username).add("password", password);
-    return login_tavrin_execute(m_url + "/management/login", body.str());
+    return login_tavrin_execute(m_url + endpoint::kPasswordLogin, body.str());
 }
 
 ErrorCode QTavrinMachineImp::login_tavrin_execute(const std::string& url, const std::string& body)

@@ -5,24 +5,24 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/EmptyOnException.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 
 namespace {
-
-const char* const kChipRunPath = "/task/realQuantum/run";
 
 /// Runs the several-program chip measure task of `config` and lets `reader`
 /// fill `result`.
 template <typename Reader, typename Result>
 ErrorCode run_chip_measurement(QTavrinMachineImp& machine, const CalcConfig& config, Reader&& reader, Result& result)
 {
-    return machine.synchronous_execute_vec(machine.url() + kChipRunPath,
+    return machine.synchronous_execute_vec(machine.url() + endpoint::kChipRun,
                                            machine.build_chip_measure_task_json_msg_vec(config), reader, result);
 }
 
@@ -54,7 +54,7 @@ ErrorCode QTavrinBackend::execute_measure_task_vec(const CalcConfig& config, std
 ErrorCode QTavrinBackend::execute_measure_task(const CalcConfig& config, std::map<std::string, double>& result)
 {
     return run_task(Needs::token, "execute_measure_task start...", [&](QTavrinMachineImp& machine) {
-        return machine.synchronous_execute(machine.url() + kChipRunPath,
+        return machine.synchronous_execute(machine.url() + endpoint::kChipRun,
                                            machine.build_chip_measure_task_json_msg(config), _parser_probability_result,
                                            result);
     });
@@ -94,14 +94,11 @@ std::vector<Result> complete_results(QTavrinOS::QTavrinBackend& backend, const C
 template <typename Result, typename Programs, typename MakeConfig>
 std::vector<Result> measure(QTavrinOS::QTavrinBackend& backend, const Programs& programs, MakeConfig&& make_config)
 {
-    try {
+    return QTavrinOS::empty_on_exception([&] {
         CalcConfig config = make_config();
         QTavrinOS::append_program_texts(config, programs);
         return complete_results<Result>(backend, config);
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
+    });
 }
 
 /// The one-program forms: the first result of the list form that `run_list`

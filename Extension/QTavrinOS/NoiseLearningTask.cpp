@@ -4,6 +4,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "QTavrinOS/TaskParameters.h"
 
 namespace QTavrinOS {
@@ -27,7 +28,7 @@ ErrorCode QTavrinMachineImp::execute_noise_learning_task(const std::string& para
     TAVRIN_LOG(INFO, "execute_noise_learning_task start...");
     try {
         const std::string body = build_chip_noise_learning_task_json_msg(parameter_json);
-        return synchronous_noise_learning(m_url + "/task/realQuantum/noise_learning", body, task_id);
+        return synchronous_noise_learning(m_url + endpoint::kNoiseLearning, body, task_id);
     } catch (const std::exception& error) {
         TAVRIN_LOG(ERROR, error.what());
         return ErrorCode::ERR_PARAMETER;
@@ -85,7 +86,7 @@ bool QTavrinMachineImp::execute_query_compile_prog(std::string task_id, std::str
     JsonObject body;
     body.add("taskid", task_id);
     add_token_when_held(body);
-    return query_compile_prog_execute(m_url + "/management/query/taskinfo", body.str(), without_compensate, prog);
+    return query_compile_prog_execute(m_url + endpoint::kCompiledProgram, body.str(), without_compensate, prog);
 }
 
 bool QTavrinMachineImp::query_compile_prog_execute(const std::string& url, const std::string& body,

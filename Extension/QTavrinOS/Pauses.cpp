@@ -37,7 +37,8 @@ Pauses Pauses::with_waits(ms pause) const
 {
     Pauses shortened = *this;
     shortened.post_retry = shortened.result_lookup = shortened.state_poll = pause;
-    shortened.send_retry = shortened.result_getter_poll = pause;
+    shortened.send_retry = shortened.result_getter_poll = shortened.heartbeat_stop = pause;
+    shortened.heartbeat_tick = std::max(pause, ms(1));
     return shortened;
 }
 

@@ -16,7 +16,7 @@ struct Pauses {
                                  ///< the time a frame has to arrive whole from its first byte
     ms send_timeout{3000};       ///< a TCP peer that takes none of a frame for this long fails the send
     ms heartbeat_tick{70};       ///< the heartbeat is sent every 30 ticks
-    ms heartbeat_stop{20};       ///< grace before the heartbeat thread is joined
+    ms heartbeat_stop{20};       ///< grace before the stopped heartbeat thread is joined
     ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
     ms result_getter_poll{2000}; ///< between state queries of the result getters
 
@@ -26,8 +26,10 @@ struct Pauses {
     static void set(const Pauses& pauses);
     /// Restores the designed defaults.
     static void reset();
-    /// A copy with every pause between tries, polls and looks set to `pause`;
-    /// the time limits (transfer, receive, heartbeat) keep their values.
+    /// A copy with every pause between tries, polls, looks and heartbeats, and
+    /// the grace before a heartbeat is joined, set to `pause` (the heartbeat
+    /// tick to at least 1 ms, so that a heartbeat never spins); the time limits
+    /// (transfer, receive, send) keep their values.
     Pauses with_waits(ms pause) const;
     /// Puts the values in force with their waits set to `pause`.
     static void shorten_waits(ms pause);

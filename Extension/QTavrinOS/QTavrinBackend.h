@@ -20,6 +20,9 @@ namespace QTavrinOS {
 
 class QTavrinMachineImp;
 
+/// What a task id or result text of the backend holds before its task has run.
+inline constexpr const char* kTaskNotExecuted = "task not execute";
+
 class QTavrinBackend {
 public:
     QTavrinBackend();

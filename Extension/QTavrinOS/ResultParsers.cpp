@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinLog.h"
@@ -32,20 +33,42 @@ const Value* twin_member(const JsonMsg::JsonParser& parser, const char* lower, c
     return member != nullptr ? member : parser.member(upper);
 }
 
+/// The map's value of position `i` of checked pairs.
+template <typename Mapped> Mapped outcome_value(const OutcomePairs& pairs, std::size_t i)
+{
+    if constexpr (std::is_same_v<Mapped, double>) {
+        return pairs.probability(i);
+    } else {
+        return pairs.count(i);
+    }
+}
+
+/// Inserts the pairs in their order; the first value of a repeated key wins.
+/// The service sends its keys in ascending order: hinted at the end, each key
+/// goes in behind the largest one without a search from the root (a key out
+/// of order costs the ordinary search).
+template <typename Map> void insert_pairs(const OutcomePairs& pairs, Map& map)
+{
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        map.emplace_hint(map.end(), pairs.key(i), outcome_value<typename Map::mapped_type>(pairs, i));
+    }
+}
+
+/// The value kinds of the reply readers: probabilities of any number form,
+/// counts that are non-negative integers.
 struct ProbabilityValue {
     static bool accepts(const Value& value) { return value.IsNumber(); }
-    static double read(const Value& value) { return value.GetDouble(); }
 };
 
 struct CountValue {
     static bool accepts(const Value& value) { return value.IsUint64(); }
-    static std::size_t read(const Value& value) { return static_cast<std::size_t>(value.GetUint64()); }
 };
 
-/// Reads one result text ("key"/"Key" and "value"/"Value" arrays) into `map`.
-/// Nothing is inserted from a text whose pairs are malformed (a key that is
-/// not a string, a value of the wrong kind, fewer values than keys).
-template <typename ValueKind, typename Map> ErrorCode read_result_text(const char* text, Map& map)
+/// Reads one result text ("key"/"Key" and "value"/"Value" arrays) and hands
+/// its pairs to `on_text` (none for a text without keys). Nothing is handed on
+/// from a text whose pairs are malformed (a key that is not a string, a value
+/// of the wrong kind, fewer values than keys).
+template <typename ValueKind> ErrorCode read_result_text(const char* text, const OnPairs& on_text)
 {
     JsonMsg::JsonParser parser;
     if (!parser.load_json(text)) {
@@ -53,6 +76,7 @@ template <typename ValueKind, typename Map> ErrorCode read_result_text(const cha
     }
     const Value* keys = twin_member(parser, "key", "Key");
     if (keys == nullptr || !keys->IsArray() || keys->Empty()) {
+        on_text(OutcomePairs());
         return ErrorCode::NO_ERROR_FOUND;
     }
     const Value* values = twin_member(parser, "value", "Value");
@@ -66,17 +90,14 @@ template <typename ValueKind, typename Map> ErrorCode read_result_text(const cha
             return ErrorCode::JSON_FIELD_ERROR;
         }
     }
-    for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {
-        const Value& key = (*keys)[i];
-        map.emplace(std::string(key.GetString(), key.GetStringLength()), ValueKind::read((*values)[i]));
-    }
+    on_text(OutcomePairs(*keys, *values));
     return ErrorCode::NO_ERROR_FOUND;
 }
 
-/// Reads every element of the reply's array member `name` (result texts),
-/// one fresh map each.
-template <typename ValueKind, typename Map>
-ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, std::vector<Map>& result)
+/// Reads every element of the reply's array member `name` (result texts), in
+/// order, up to the first that cannot be read.
+template <typename ValueKind>
+ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, const OnPairs& on_text)
 {
     const Value* texts = reply.member(name);
     if (texts == nullptr || !texts->IsArray()) {
@@ -87,14 +108,28 @@ ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, s
             TAVRIN_LOG(ERROR, "Result json error: < In value: ", name, " no string >!!");
             return ErrorCode::JSON_FIELD_ERROR;
         }
-        Map map;
-        const ErrorCode read = read_result_text<ValueKind>(text.GetString(), map);
+        const ErrorCode read = read_result_text<ValueKind>(text.GetString(), on_text);
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
-        result.push_back(std::move(map));
     }
     return ErrorCode::NO_ERROR_FOUND;
+}
+
+/// Puts every text's pairs into a map of its own, appended to `result`.
+template <typename Map> OnPairs appending_maps(std::vector<Map>& result)
+{
+    return [&result](const OutcomePairs& pairs) {
+        Map map;
+        insert_pairs(pairs, map);
+        result.push_back(std::move(map));
+    };
+}
+
+/// Puts every text's pairs into `result`.
+OnPairs inserting_into(ProbabilityMap& result)
+{
+    return [&result](const OutcomePairs& pairs) { insert_pairs(pairs, result); };
 }
 
 void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
@@ -109,45 +144,17 @@ void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
     std::cout << mask_secrets(line) << std::endl;
 }
 
-struct StrictProbability {
-    static bool accepts(const Value& value) { return value.IsDouble(); } // a literal with a fraction or exponent
-    static double read(const Value& value) { return value.GetDouble(); }
-};
-
-struct StrictCount {
-    static bool accepts(const Value& value) { return value.IsInt(); }
-    static std::size_t read(const Value& value)
-    {
-        if (!value.IsUint64()) {
-            throw rabbit::type_mismatch("a count is negative");
-        }
-        return static_cast<std::size_t>(value.GetUint64());
-    }
-};
-
-template <typename ValueKind, typename Map>
-bool parse_result_texts(const std::vector<std::string>& texts, std::vector<Map>& result)
+/// Checks position `i` of a strict result text: a string key and, for
+/// probabilities, a number written with a fraction or an exponent, for counts
+/// an integer in the signed 32-bit range. A negative count passes the check
+/// but cannot be read as a count: it throws, as reading it would.
+bool strict_pair_fits(const Value& key, const Value& value, OutcomeKind kind)
 {
-    for (const std::string& text : texts) {
-        rapidjson::Document document;
-        strict_json::parse_object(text, document);
-        const Value& keys = strict_json::array_member(document, "key");
-        const Value& values = strict_json::array_member(document, "value");
-        if (keys.Size() != values.Size()) {
-            TAVRIN_LOG(ERROR, "key and value is mismatch!");
-            return false;
-        }
-        Map map;
-        for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
-            if (!keys[i].IsString() || !ValueKind::accepts(values[i])) {
-                TAVRIN_LOG(ERROR, "key or value is wrong type!");
-                return false;
-            }
-            map.emplace(std::string(keys[i].GetString(), keys[i].GetStringLength()), ValueKind::read(values[i]));
-        }
-        result.push_back(std::move(map));
+    const bool fits = key.IsString() && (kind == OutcomeKind::probability ? value.IsDouble() : value.IsInt());
+    if (fits && kind == OutcomeKind::count && !value.IsUint64()) {
+        throw rabbit::type_mismatch("a count is negative");
     }
-    return true;
+    return fits;
 }
 
 /// The digits from `i` on; the index past them.
@@ -202,7 +209,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
     const ErrorCode code = read_reply_code(reply);
     const Value* task_result = reply.member("taskResult");
     if (task_result != nullptr && task_result->IsString()) {
-        const ErrorCode read = read_result_text<ProbabilityValue>(task_result->GetString(), result);
+        const ErrorCode read = read_result_text<ProbabilityValue>(task_result->GetString(), inserting_into(result));
         if (read != ErrorCode::NO_ERROR_FOUND) {
             return read;
         }
@@ -212,7 +219,7 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
                 TAVRIN_LOG(ERROR, "Result json error: < In value: taskResult no string >!!");
                 return ErrorCode::JSON_FIELD_ERROR;
             }
-            const ErrorCode read = read_result_text<ProbabilityValue>(text.GetString(), result);
+            const ErrorCode read = read_result_text<ProbabilityValue>(text.GetString(), inserting_into(result));
             if (read != ErrorCode::NO_ERROR_FOUND) {
                 return read;
             }
@@ -227,18 +234,23 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
 
 ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector<ProbabilityMap>& result)
 {
+    return read_probability_result_vec(reply, appending_maps(result));
+}
+
+ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text)
+{
     const ErrorCode code = read_reply_code(reply);
     if (code != ErrorCode::NO_ERROR_FOUND) {
         report_task_error(reply, code);
     }
-    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", result);
+    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", on_text);
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
 ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result)
 {
     const ErrorCode code = read_reply_code(reply);
-    const ErrorCode read = read_result_list<CountValue>(reply, "probCount", result);
+    const ErrorCode read = read_result_list<CountValue>(reply, "probCount", appending_maps(result));
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 
@@ -278,9 +290,17 @@ ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<
     return code;
 }
 
-bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
+std::size_t OutcomePairs::count(std::size_t i) const
 {
-    rapidjson::Document document;
+    if (!value(i).IsUint64()) {
+        throw rabbit::type_mismatch("a count is negative");
+    }
+    return static_cast<std::size_t>(value(i).GetUint64());
+}
+
+bool read_probability_pairs(std::string_view result_str, rapidjson::Document& document, OutcomePairs& pairs)
+{
+    pairs = OutcomePairs();
     if (!strict_json::read(result_str.data(), result_str.size(), document)) {
         TAVRIN_LOG(ERROR, "Error: Failed to parse str: ", result_str);
         return false;
@@ -298,23 +318,54 @@ bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
     const Value& value_list = values->value;
     for (rapidjson::SizeType i = 0; i < key_list.Size(); ++i) {
         if (!key_list[i].IsString() || !value_list[i].IsNumber()) {
-            return true; // malformed content: the map stays as it was
+            return true; // malformed content: no pairs
         }
     }
-    for (rapidjson::SizeType i = 0; i < key_list.Size(); ++i) {
-        result.emplace(std::string(key_list[i].GetString(), key_list[i].GetStringLength()), value_list[i].GetDouble());
+    pairs = OutcomePairs(key_list, value_list);
+    return true;
+}
+
+bool parse_task_result(const std::string& result_str, ProbabilityMap& result)
+{
+    rapidjson::Document document;
+    OutcomePairs pairs;
+    if (!read_probability_pairs(result_str, document, pairs)) {
+        return false;
+    }
+    insert_pairs(pairs, result);
+    return true;
+}
+
+bool read_strict_result_texts(const std::vector<std::string>& result_str, OutcomeKind kind, const OnPairs& on_text)
+{
+    for (const std::string& text : result_str) {
+        rapidjson::Document document;
+        strict_json::parse_object(text, document);
+        const Value& keys = strict_json::array_member(document, "key");
+        const Value& values = strict_json::array_member(document, "value");
+        if (keys.Size() != values.Size()) {
+            TAVRIN_LOG(ERROR, "key and value is mismatch!");
+            return false;
+        }
+        for (rapidjson::SizeType i = 0; i < keys.Size(); ++i) {
+            if (!strict_pair_fits(keys[i], values[i], kind)) {
+                TAVRIN_LOG(ERROR, "key or value is wrong type!");
+                return false;
+            }
+        }
+        on_text(OutcomePairs(keys, values));
     }
     return true;
 }
 
 bool parse_task_result(const std::vector<std::string>& result_str, std::vector<ProbabilityMap>& result)
 {
-    return parse_result_texts<StrictProbability>(result_str, result);
+    return read_strict_result_texts(result_str, OutcomeKind::probability, appending_maps(result));
 }
 
 bool parse_task_result(const std::vector<std::string>& result_str, std::vector<CountMap>& result)
 {
-    return parse_result_texts<StrictCount>(result_str, result);
+    return read_strict_result_texts(result_str, OutcomeKind::count, appending_maps(result));
 }
 
 bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& result)

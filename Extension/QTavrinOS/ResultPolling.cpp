@@ -255,18 +255,9 @@ bool QTavrinService::query_compile_prog(std::string task_id, std::string& prog, 
 bool QTavrinService::tcp_recv(const std::string& ip, const unsigned short& port, const std::string& task_id,
                               std::string& result)
 {
-    TCPClient client;
     // The channel listens one above the HTTP port (wrapping like the 16-bit port it is).
     const unsigned short channel_port = static_cast<unsigned short>(port + 1);
-    if (!client.init(ip.c_str(), channel_port, task_id)) {
-        return false;
-    }
-    client.send_data(task_id, TCPMsg::HEART_BEAT);
-    client.run_heart_thread();
-    const bool received = client.wait_recv_task_result(result, task_id);
-    client.stop_heart_thread();
-    client.close_socket();
-    return received;
+    return wait_for_task_result(ip.c_str(), channel_port, task_id, result);
 }
 
 } // namespace Zorvex3

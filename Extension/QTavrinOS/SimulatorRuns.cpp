@@ -12,6 +12,7 @@
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/QTavrinService.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {
@@ -23,7 +24,7 @@ namespace {
 template <typename Reader, typename... Outputs>
 ErrorCode run_on_simulator(QTavrinMachineImp& machine, const std::string& body, Reader&& reader, Outputs&... outputs)
 {
-    return machine.synchronous_execute(machine.url() + "/task/run", body, reader, outputs...);
+    return machine.synchronous_execute(machine.url() + endpoint::kSimulatorRun, body, reader, outputs...);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "QTavrinOS/TCPClient.h"
 #include "QTavrinOS/TaskStatus.h"
 
@@ -61,19 +62,8 @@ bool receive_on_channel(QTavrinMachineImp& machine, const std::string& task_id, 
 {
     // The port is 16-bit and the addition wraps: an HTTP port of 65535 gives 0.
     const auto port = static_cast<unsigned short>(machine.tcp_port() + 1);
-    Zorvex3::TCPClient client;
-    if (!client.init(machine.tcp_host().c_str(), port, task_id)) {
-        return false;
-    }
-    const int subscription = client.send_data(task_id, TCPMsg::HEART_BEAT);
-    if (subscription != static_cast<int>(task_id.size() + TCPMsg::kFrameOverhead)) {
-        return false;
-    }
-    client.run_heart_thread();
     std::string received;
-    const bool got_result = client.wait_recv_task_result(received, task_id);
-    client.stop_heart_thread();
-    if (!got_result) {
+    if (!Zorvex3::wait_for_task_result(machine.tcp_host().c_str(), port, task_id, received)) {
         return false;
     }
 
@@ -94,7 +84,7 @@ ErrorCode poll_task_state(QTavrinMachineImp& machine, const std::string& submiss
 {
     TAVRIN_LOG(INFO, "task_State 1 is System received task.\ntask_State 2 is system calculating task.\n"
                      "task_State 5 is task in queue.");
-    const std::string query_url = machine.url() + "/task/realQuantum/query";
+    const std::string query_url = machine.url() + endpoint::kTaskQuery;
     for (std::uint64_t poll = 1;; ++poll) {
         std::string query_reply;
         if (!machine.query_task_state_execute(query_url, submission_reply, query_reply)) {

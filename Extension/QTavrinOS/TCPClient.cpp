@@ -222,9 +222,18 @@ void TCPClient::run_heart_thread()
     m_heart_thread = std::thread(&TCPClient::heart, this);
 }
 
+void TCPClient::request_stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stop_mutex);
+        m_stop.store(true);
+    }
+    m_stop_wake.notify_all();
+}
+
 void TCPClient::stop_heart_thread()
 {
-    m_stop.store(true);
+    request_stop();
     if (m_heart_thread.joinable()) {
         QTavrinOS::sleep_for(Pauses::get().heartbeat_stop);
         m_heart_thread.join();
@@ -254,11 +263,13 @@ void TCPClient::heart()
     TAVRIN_LOG(INFO, "On heart-thread exit.");
 }
 
-void TCPClient::pause_heartbeat() const
+void TCPClient::pause_heartbeat()
 {
-    for (int tick = 0; tick < kHeartbeatTicks && !m_stop.load(); ++tick) {
-        QTavrinOS::sleep_for(Pauses::get().heartbeat_tick);
-    }
+    // One wait that the stop ends at once: a synchronous run must not sit out
+    // the rest of a heartbeat period before it can return.
+    const auto period = kHeartbeatTicks * Pauses::get().heartbeat_tick;
+    std::unique_lock<std::mutex> lock(m_stop_mutex);
+    m_stop_wake.wait_for(lock, period, [this] { return m_stop.load(); });
 }
 
 int TCPClient::full_recv(Socket_t sock, std::vector<char>& frame, int flags)
@@ -424,6 +435,22 @@ void TCPClient::on_got_task_result()
     if (sent != expected) {
         TAVRIN_LOG(ERROR, "tcp send task_result_ack failed: ", sent, "B, taskid=", m_task_id);
     }
+}
+
+bool wait_for_task_result(const char* ip, unsigned short port, const std::string& task_id, std::string& result)
+{
+    TCPClient client;
+    if (!client.init(ip, port, task_id)) {
+        return false;
+    }
+    const int subscription = client.send_data(task_id, TCPMsg::HEART_BEAT);
+    if (subscription != static_cast<int>(task_id.size() + kFrameOverhead)) {
+        return false;
+    }
+    client.run_heart_thread();
+    const bool received = client.wait_recv_task_result(result, task_id);
+    client.stop_heart_thread();
+    return received;
 }
 
 void TCPClient::close_socket()

@@ -6,9 +6,12 @@
 //
 // Every wait of the caller's thread (connecting, sending, receiving) runs in
 // short slices that ask the interrupt check (Interruption.h); the heartbeat
-// thread's waits end instead when the heartbeat is stopped.
+// thread's waits end instead when the heartbeat is stopped, its pause between
+// two heartbeats at once.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +56,9 @@ public:
     int send_data(const std::string& body, TCPMsg::TcpMsgType type);
 
     void run_heart_thread();
-    /// Stops and joins the heartbeat thread; harmless when none runs. Never
-    /// throws, so destructors may call it.
+    /// Stops the heartbeat, which wakes at once from its pause, and joins its
+    /// thread after the designed grace (Pauses::heartbeat_stop); harmless when
+    /// none runs. Never throws, so destructors may call it.
     void stop_heart_thread();
 
     /// Receives one whole frame into `frame` (resized to exactly the frame):
@@ -84,7 +88,9 @@ private:
     enum class Waiter { caller, heartbeat };
 
     void heart();
-    void pause_heartbeat() const;
+    /// Sleeps the heartbeat period, or until the heartbeat is stopped.
+    void pause_heartbeat();
+    void request_stop();
     /// Asked before every slice of a wait: false ends the wait; on the
     /// caller's thread it throws CallInterrupted when the caller asks to stop.
     bool may_go_on(Waiter waiter) const;
@@ -101,9 +107,18 @@ private:
     std::string m_task_id;
     std::thread m_heart_thread;
     std::atomic<bool> m_stop{false};
+    std::mutex m_stop_mutex;             ///< set m_stop to true under it, so that a pause cannot miss the wake
+    std::condition_variable m_stop_wake; ///< wakes the heartbeat's pause when it is stopped
     std::string m_status;
     std::vector<char> m_recv_buf; ///< grows with the bytes of the largest frame received
     int m_recv_errno = 0;         ///< errno of the receive that failed the last frame, else 0
 };
+
+/// One wait for the result of `task_id` on the result channel at `ip`:`port`,
+/// as every caller drives it: connect, subscribe, keep the heartbeat running
+/// during the wait, stop it. True with the result message appended to
+/// `result`; false when the channel cannot be reached, the subscription does
+/// not go out whole, or the wait ends without a result.
+bool wait_for_task_result(const char* ip, unsigned short port, const std::string& task_id, std::string& result);
 
 } // namespace Zorvex3

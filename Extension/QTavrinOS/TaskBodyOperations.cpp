@@ -1,6 +1,7 @@
 // Task bodies handed back to a caller that posts them itself.
 #include "Core/QuantumCircuit/QProg.h"
 #include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/EmptyOnException.h"
 #include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinBackend.h"
 #include "QTavrinOS/QTavrinLog.h"
@@ -55,17 +56,6 @@ CalcConfig measure_body_config(int shot, const std::string& chip_id, bool is_ame
     return config;
 }
 
-/// Runs one body builder; a failure of any step is logged and gives the empty text.
-template <typename Build> std::string body_or_empty(const Build& build)
-{
-    try {
-        return build();
-    } catch (const std::exception& e) {
-        TAVRIN_LOG(INFO, "Catch unknow exception", e.what());
-        return {};
-    }
-}
-
 /// The members that both caller-owned request documents carry, in this order.
 void insert_machine_members(rabbit::document& doc, const std::string& prog, std::uint64_t machine_type,
                             std::uint64_t qubit_num, std::uint64_t cbit_num, std::uint64_t measure_type)
@@ -84,7 +74,7 @@ std::string QTavrinService::build_measure_task_msg(const std::vector<QProg>& pro
                                                    const std::vector<unsigned int>& specified_block,
                                                    const std::string& task_describe, int point_lable, int priority)
 {
-    return body_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         CalcConfig config = measure_body_config(shot, chip_id, is_amend, is_mapping, is_optimization, specified_block,
                                                 task_describe, point_lable, priority);
         QTavrinOS::append_program_texts(config, prog);
@@ -98,7 +88,7 @@ std::string QTavrinService::build_measure_task_proto_msg(int shot, const std::st
                                                          const std::string& task_describe, int point_lable,
                                                          int priority)
 {
-    return body_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         const CalcConfig config = measure_body_config(shot, chip_id, is_amend, is_mapping, is_optimization,
                                                       specified_block, task_describe, point_lable, priority);
         return m_tavrin_backend->build_measure_task_msg_without_prog(config);
@@ -112,7 +102,7 @@ std::string QTavrinService::build_expectation_task_msg(const QProg& prog, const 
                                                        const std::vector<unsigned int>& specified_block,
                                                        const std::string& task_describe)
 {
-    return body_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         const CalcConfig config = QTavrinOS::make_expectation_config(
             prog, hamiltonian, shot, chip_id, is_amend, is_mapping, is_optimization, specified_block, task_describe);
         return m_tavrin_backend->build_expectation_task_msg(config, qubits);
@@ -124,7 +114,7 @@ std::string QTavrinService::build_qst_task_msg(const QProg& prog, int shot, cons
                                                const std::vector<unsigned int>& specified_block,
                                                const std::string& task_describe)
 {
-    return body_or_empty([&] {
+    return QTavrinOS::empty_on_exception([&] {
         CalcConfig config = QTavrinOS::make_chip_config(shot, chip_id, is_amend, is_mapping, is_optimization,
                                                         specified_block, task_describe, 0);
         config.ir = QTavrinOS::program_text(prog);

@@ -4,6 +4,7 @@
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/QTavrinMachineImp.h"
 #include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ServiceEndpoints.h"
 #include "QTavrinOS/TaskStatus.h"
 
 namespace QTavrinOS {
@@ -114,7 +115,7 @@ bool QTavrinMachineImp::execute_query_task_state(const std::string& task_id, Tav
     }
     JsonObject body;
     body.add("taskId", task_id).add("token", m_token);
-    return query_task_state_execute(m_url + "/task/realQuantum/query", body.str(), result);
+    return query_task_state_execute(m_url + endpoint::kTaskQuery, body.str(), result);
 }
 
 } // namespace QTavrinOS

@@ -44,16 +44,6 @@ py::list compile_prog_list(Service& service, std::string task_id, bool without_c
 /// [list of float]: the values wrapped in a one-element list.
 py::list expectation_values_list(Service& service, const std::string& json_str);
 
-/// The member's status result is dropped; its one out-parameter is the result.
-template <typename Out, typename In, typename Status> auto returning_out_param(Status (Service::*member)(In, Out&))
-{
-    return [member](Service& service, In input) {
-        ReplacedText<Out> out{};
-        (service.*member)(input, out.value);
-        return out;
-    };
-}
-
 /// A member whose result is converted with the texts in it replaced where
 /// they are not UTF-8; a member without a result as it is.
 template <typename Result, typename... Args> auto replacing_text(Result (Service::*member)(Args...))

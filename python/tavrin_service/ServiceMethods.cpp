@@ -4,6 +4,7 @@
 // conversions), so for example `run` tries one program, one IR text, a list of
 // programs, a list of IR texts, then a list of programs with a configuration.
 #include "ModuleRegistration.h"
+#include "OutcomeDicts.h"
 #include "ParameterGroups.h"
 #include "ResultLists.h"
 
@@ -151,19 +152,15 @@ void add_setup_and_task_body_methods(ServiceClass& cls)
 void add_receive_and_parse_methods(ServiceClass& cls)
 {
     add_service_method(cls, "tcp_recv", &tcp_recv_list, params(py::arg("ip"), py::arg("port"), py::arg("task_id")));
-    add_service_method(cls, "parser_sync_result",
-                       returning_out_param<ProbabilityMaps, const std::string&>(&Service::parser_probability_result),
-                       params(py::arg("json_str")));
+    // The result parsers' C++ maps are not needed here: their dicts are built from the parsed texts.
+    add_service_method(cls, "parser_sync_result", &result_message_dicts, params(py::arg("json_str")));
     add_service_method(cls, "parser_expectation_result", &expectation_values_list,
                        params(py::arg("json_str"), "deprecated, use Python's json lib."));
-    add_service_method(cls, "parse_task_result",
-                       returning_out_param<ProbabilityMap, const std::string&>(&Service::parse_task_result),
+    add_service_method(cls, "parse_task_result", &probability_dict,
                        params(py::arg("result_str"), parse_task_result_doc));
-    add_service_method(cls, "parse_probability_result",
-                       returning_out_param<ProbabilityMaps, const Texts&>(&Service::parse_task_result),
+    add_service_method(cls, "parse_probability_result", &probability_dicts,
                        params(py::arg("result_str"), parse_result_list_doc));
-    add_service_method(cls, "parse_prob_counts_result",
-                       returning_out_param<CountMaps, const Texts&>(&Service::parse_task_result),
+    add_service_method(cls, "parse_prob_counts_result", &count_dicts,
                        params(py::arg("result_str"), parse_result_list_doc));
     add_service_method(cls, "output_version", &Service::version, params());
 }

@@ -288,6 +288,51 @@ class ParserAndBodyTest(ServiceTestCase):
         self.assertEqual(service.parse_prob_counts_result([result_text(["1"], [7])]), [{"1": 7}])
         self.assertEqual(service.parser_expectation_result('{"taskResult": []}'), [[]])
 
+    def test_result_dicts_follow_the_rules_of_the_result_maps(self):
+        service = self.service()
+        cases = [
+            # keys out of order and repeated: ordered, the first value kept
+            ('{"key":["10","01","11","01"],"value":[0.1,0.2,0.3,9.0]}', {"01": 0.2, "10": 0.1, "11": 0.3}),
+            ('{"key":["1"],"value":[1]}', {"1": 1.0}),  # an integer is a probability here
+            ('{"key":["0","1"],"value":[0.5]}', {}),  # lengths differ
+            ('{"key":["0"],"value":["x"]}', {}),
+            ("[1, 2]", {}),
+            ("not json", {}),
+        ]
+        for text, expected in cases:
+            for argument in (text, text.encode(), bytearray(text.encode())):
+                with self.subTest(text=text, kind=type(argument).__name__):
+                    result = service.parse_task_result(argument)
+                    self.assertEqual(result, expected)
+                    self.assertEqual(list(result), sorted(expected))
+                    self.assertTrue(all(type(value) is float for value in result.values()))
+        self.assertEqual(service.parse_task_result(b'{"key":["a\xff"],"value":[0.5]}'), {"a\ufffd": 0.5})
+
+        good, integer = result_text(["1", "0"], [0.75, 0.25]), result_text(["0"], [1])
+        self.assertEqual(service.parse_probability_result([good, integer, good]), [{"0": 0.25, "1": 0.75}])
+        self.assertEqual(service.parse_prob_counts_result([result_text(["b", "a", "a"], [1, 2, 3])]), [{"a": 2, "b": 1}])
+        with self.assertRaises(RuntimeError):
+            service.parse_prob_counts_result([result_text(["0"], [-1])])
+        with self.assertRaises(RuntimeError):
+            service.parse_probability_result(["not json"])
+
+        def message(*texts):
+            return json.dumps({"taskId": "t", "errCode": 0, "taskResult": list(texts)})
+
+        unordered = '{"Key":["10","01","01"],"Value":[1,0.2,9.0]}'
+        messages = [
+            (message(unordered, '{"key":[]}'), [{"01": 0.2, "10": 1.0}, {}]),
+            (message(good, 5, good), [{"0": 0.25, "1": 0.75}]),  # reading stops at the first unreadable text
+            (message(good, '{"key":["0"],"value":[]}'), [{"0": 0.25, "1": 0.75}]),
+            ("not json", []),
+        ]
+        for text, expected in messages:
+            with self.subTest(message=text):
+                dicts = service.parser_sync_result(text)
+                self.assertEqual(dicts, expected)
+                self.assertEqual([list(d) for d in dicts], [sorted(d) for d in expected])
+                self.assertTrue(all(type(v) is float for d in dicts for v in d.values()))
+
     def test_version_and_bodies(self):
         service = self.service()
         self.assertEqual(service.output_version(), "Version: 1.0")

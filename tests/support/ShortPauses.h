@@ -11,10 +11,7 @@ namespace tavrin_test {
 /// time limits of an exchange and of a silent channel keep their designed values.
 inline QTavrinOS::Pauses short_pauses()
 {
-    constexpr std::chrono::milliseconds pause(1);
-    QTavrinOS::Pauses pauses = QTavrinOS::Pauses{}.with_waits(pause);
-    pauses.heartbeat_tick = pauses.heartbeat_stop = pause;
-    return pauses;
+    return QTavrinOS::Pauses{}.with_waits(std::chrono::milliseconds(1));
 }
 
 /// Puts `pauses` in force while it lives; the designed pauses return with its end.

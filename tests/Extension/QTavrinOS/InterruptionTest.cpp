@@ -82,12 +82,9 @@ TEST_F(Interruption, EveryWaitOfTheCallersThreadEndsSoonAfterTheCheckAsks)
          }},
         {"result channel that stays silent",
          [this] {
-             Zorvex3::TCPClient channel;
-             ASSERT_TRUE(channel.init("127.0.0.1", static_cast<unsigned short>(standin().channel_port()), "t"));
-             channel.send_data("t", TCPMsg::HEART_BEAT);
-             channel.run_heart_thread();
              std::string result;
-             channel.wait_recv_task_result(result, "t");
+             Zorvex3::wait_for_task_result("127.0.0.1", static_cast<unsigned short>(standin().channel_port()), "t",
+                                           result);
          }},
     };
     for (const Case& c : cases) {

@@ -183,6 +183,15 @@ TEST(ResultTextParsers, TheLenientOneTextParser)
     }
 }
 
+TEST(ResultTextParsers, AppendsToAFilledMapInKeyOrderWhateverTheTextsOrder)
+{
+    // The service sends its keys in order, but a text out of order, or a map
+    // that already holds keys, must still end up as one ordered map.
+    ProbabilityMap map{{"10", 9.0}};
+    EXPECT_TRUE(QTavrinOS::parse_task_result(std::string(R"({"key":["11","00","10","01"],"value":[1,2,3,4]})"), map));
+    EXPECT_EQ(map, (ProbabilityMap{{"00", 2.0}, {"01", 4.0}, {"10", 9.0}, {"11", 1.0}}));
+}
+
 TEST(ResultTextParsers, TheStrictListParsers)
 {
     std::vector<ProbabilityMap> probabilities;
@@ -212,6 +221,13 @@ TEST(ResultTextParsers, TheStrictListParsers)
         QTavrinOS::parse_task_result(std::vector<std::string>{R"({"key":["0"],"value":[3000000000]})"}, counts));
     EXPECT_THROW(QTavrinOS::parse_task_result(std::vector<std::string>{R"({"key":["0"],"value":[-1]})"}, counts),
                  rabbit::type_mismatch);
+    // Positions are judged in order: a negative count throws before a later wrong type is seen, and after an earlier
+    // one.
+    EXPECT_THROW(
+        QTavrinOS::parse_task_result(std::vector<std::string>{R"({"key":["0","1"],"value":[-1,"x"]})"}, counts),
+        rabbit::type_mismatch);
+    EXPECT_FALSE(
+        QTavrinOS::parse_task_result(std::vector<std::string>{R"({"key":["0","1"],"value":["x",-1]})"}, counts));
 }
 
 TEST(TomographyParsers, DensityMatrixElements)

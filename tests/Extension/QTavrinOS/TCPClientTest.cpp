@@ -17,19 +17,10 @@ namespace {
 
 class TcpResultChannel : public ChannelFixture {
 protected:
-    /// One wait as the synchronous run drives it.
+    /// One wait as every caller drives it.
     bool wait_for(const std::string& task_id, std::string& result)
     {
-        TCPClient client;
-        if (!client.init("127.0.0.1", channel_port(), task_id)) {
-            ADD_FAILURE() << "channel not reached";
-            return false;
-        }
-        client.send_data(task_id, TCPMsg::HEART_BEAT);
-        client.run_heart_thread();
-        const bool received = client.wait_recv_task_result(result, task_id);
-        client.stop_heart_thread();
-        return received;
+        return Zorvex3::wait_for_task_result("127.0.0.1", channel_port(), task_id, result);
     }
 };
 
@@ -217,4 +208,56 @@ TEST(TcpResultChannelSends, APeerThatStopsReadingCannotHoldTheCallerOrTheHeartbe
     const auto stop = std::chrono::steady_clock::now();
     client.stop_heart_thread();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(10));
+}
+
+namespace {
+
+/// The next whole frame the client sent to `peer`, or an empty text when none
+/// arrives within the receive time-out of the socket.
+std::string next_frame(int peer)
+{
+    const timeval limit{5, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string frame(TCPMsg::kHeaderSize, '\0');
+    if (::recv(peer, frame.data(), frame.size(), MSG_WAITALL) != static_cast<ssize_t>(frame.size())) {
+        return {};
+    }
+    const std::size_t rest = TCPMsg::read_frame_header(frame.data()).length + TCPMsg::kTrailerSize;
+    frame.resize(TCPMsg::kHeaderSize + rest);
+    if (::recv(peer, frame.data() + TCPMsg::kHeaderSize, rest, MSG_WAITALL) != static_cast<ssize_t>(rest)) {
+        return {};
+    }
+    return frame;
+}
+
+} // namespace
+
+TEST(TcpResultChannelHeartbeat, BeatsEveryThirtyTicksUntilStopped)
+{
+    tavrin_test::ScopedPauses pauses; // a tick of 1 ms: a heartbeat every 30 ms
+    SocketPair pair;
+    TCPClient client;
+    client.attach(pair.client(), "hb");
+    client.run_heart_thread();
+    for (int beat = 0; beat < 3; ++beat) {
+        EXPECT_EQ(next_frame(pair.peer()), TCPMsg::make_frame(TCPMsg::HEART_BEAT, "hb")) << "beat " << beat;
+    }
+    client.stop_heart_thread();
+}
+
+TEST(TcpResultChannelHeartbeat, StoppingWakesTheHeartbeatFromItsPause)
+{
+    // A pause of 30 ticks of 20 s: only the stop can end it within the test.
+    QTavrinOS::Pauses pauses = tavrin_test::short_pauses();
+    pauses.heartbeat_tick = std::chrono::seconds(20);
+    tavrin_test::ScopedPauses scoped(pauses);
+    SocketPair pair;
+    TCPClient client;
+    client.attach(pair.client(), "hb");
+    client.run_heart_thread();
+    ASSERT_FALSE(next_frame(pair.peer()).empty()); // the first beat is out: the thread is in its pause
+
+    const auto stop = std::chrono::steady_clock::now();
+    client.stop_heart_thread();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
 }
