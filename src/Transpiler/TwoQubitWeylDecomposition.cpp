@@ -166,7 +166,7 @@ void TwoQubitWeylDecomposition::specialize()
     using Record = TwoQubitWeylDecomposition;
     struct Row {
         bool (*applies)(const Record&);
-        void (Record::*specialization)();
+        void (Record::*snap_onto_class)();
     };
     constexpr double q = wc::kQuarterPi;
     // The first row whose class holds the record wins.
@@ -201,7 +201,7 @@ void TwoQubitWeylDecomposition::specialize()
     };
     for (const Row& row : rows) {
         if (row.applies(*this)) {
-            (this->*row.specialization)();
+            (this->*row.snap_onto_class)();
             return;
         }
     }

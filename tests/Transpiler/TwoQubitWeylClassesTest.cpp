@@ -49,9 +49,9 @@ enum class Form { Any, Identity, RyRx, RyRz };
     return ::testing::AssertionFailure() << "defect " << defect << " of\n" << m;
 }
 
-class WeylSpecialization : public tavrin_test::SeededRandom {};
+class WeylClasses : public tavrin_test::SeededRandom {};
 
-TEST_F(WeylSpecialization, EachClassSnapsAndKeepsTheFactorisation)
+TEST_F(WeylClasses, EachClassSnapsAndKeepsTheFactorisation)
 {
     // Targets (L1 x R1) Ud(a, b, c) (L2 x R2) with random local factors; |c| is
     // compared because at a = pi/4 the classes of c and -c are one.
@@ -87,7 +87,7 @@ TEST_F(WeylSpecialization, EachClassSnapsAndKeepsTheFactorisation)
     }
 }
 
-TEST_F(WeylSpecialization, ControlledClassSetsExactZeros)
+TEST_F(WeylClasses, ControlledClassSetsExactZeros)
 {
     std::mt19937_64 rng(31);
     const TwoQubitWeylDecomposition record(tavrin_test::locally_equivalent(canonical_gate(0.6, 0, 0), rng), 1e-15);
@@ -95,9 +95,9 @@ TEST_F(WeylSpecialization, ControlledClassSetsExactZeros)
     EXPECT_EQ(record.c, 0.0);
 }
 
-TEST_F(WeylSpecialization, SwapWithNegativeThirdCoordinateIsFlipped)
+TEST_F(WeylClasses, SwapWithNegativeThirdCoordinateIsFlipped)
 {
-    // (Z x I) SWAP folds to c = -pi/4 before its specialisation; the flipped
+    // (Z x I) SWAP folds to c = -pi/4 before its class step; the flipped
     // branch adds iZ to both first-layer factors and pi/2 to the phase.
     const Eigen::MatrixXcd z_swap = matrix_rows({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, -1});
     const TwoQubitWeylDecomposition record(z_swap, 1e-15);
@@ -107,7 +107,7 @@ TEST_F(WeylSpecialization, SwapWithNegativeThirdCoordinateIsFlipped)
     EXPECT_TRUE(matrices_near(weyl_product(record), z_swap, 1e-12));
 }
 
-TEST(WeylSpecializationGates, RotationGatesCarryTheirMatrices)
+TEST(WeylClassGates, RotationGatesCarryTheirMatrices)
 {
     const double t = 0.7;
     const double c = std::cos(t / 2), s = std::sin(t / 2);

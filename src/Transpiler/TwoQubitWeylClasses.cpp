@@ -1,4 +1,4 @@
-// The nine special classes of the Weyl chamber. Each specialisation snaps the
+// The nine special classes of the Weyl chamber. Each class step snaps the
 // coordinates onto its class and rewrites the local factors so that the
 // factorisation still holds: the second layer is folded into the first, or an
 // outer rotation of k2 that commutes with the class's core moves into k1.
