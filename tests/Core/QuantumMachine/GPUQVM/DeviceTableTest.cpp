@@ -68,6 +68,16 @@ std::string allocate_once()
     }
 }
 
+/// A child's body: takes the device of a 4-qubit state on two devices, says
+/// which, and holds it until the test says anything.
+void hold_until_told(ChildProcess::Channel& channel)
+{
+    HostDevices devices(two_devices());
+    QStateGPU engine;
+    channel.send(device_of(engine, 4));
+    channel.receive();
+}
+
 /// Removes the test table and its lock file when a child that died without
 /// returning left them behind.
 struct RemoveTableAfterwards {
@@ -106,12 +116,6 @@ TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
 TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
 {
     RemoveTableAfterwards cleanup;
-    const auto hold_until_told = [](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-        channel.receive();
-    };
     ChildProcess first(hold_until_told);
     ASSERT_EQ(first.receive(), "device 0");
     ChildProcess second(hold_until_told);
@@ -162,14 +166,8 @@ TEST(DeviceTable, ALockWhoseHolderDiedIsTakenOverAndALockHeldTooLongFailsClearly
 TEST(DeviceTable, DevicesOfAKilledHolderAreFreeAgainAndTheLastLiveUserRemovesTheTable)
 {
     RemoveTableAfterwards cleanup;
-    const auto hold_until_told = [](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-        channel.receive();
-    };
     // Killed outright: no handler runs, nothing is returned or counted out.
-    const auto holder_killed_on = [&](const std::string& device) {
+    const auto holder_killed_on = [](const std::string& device) {
         ChildProcess killed(hold_until_told);
         ASSERT_EQ(killed.receive(), device);
     };
