@@ -15,6 +15,7 @@
 
 #include "QTavrinOS/HttpCompression.h"
 #include "QTavrinOS/Interruption.h"
+#include "QTavrinOS/LargeReplyMemory.h"
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/StrictJson.h"
@@ -159,6 +160,8 @@ int end_when_interrupted(void* user_data, curl_off_t, curl_off_t, curl_off_t, cu
     return 1;
 }
 
+constexpr long receive_piece_size = 512 * 1024;
+
 /// Makes room for the whole reply at its first piece when the reply
 /// announced its length, so that a large reply is copied in once instead of
 /// through every growth step of the string.
@@ -167,7 +170,7 @@ void reserve_announced_length(ReplyBuffer& buffer)
     curl_off_t announced = -1;
     if (curl_easy_getinfo(buffer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
         static_cast<std::uint64_t>(announced) <= buffer.limit) {
-        buffer.bytes.reserve(static_cast<std::size_t>(announced));
+        reserve_reply_memory(buffer.bytes, static_cast<std::size_t>(announced));
     }
 }
 
@@ -182,6 +185,9 @@ size_t write_reply_piece(char* piece, size_t size, size_t count, void* user_data
     try {
         if (buffer.bytes.empty()) {
             reserve_announced_length(buffer);
+        }
+        if (buffer.bytes.size() + n > buffer.bytes.capacity()) {
+            reserve_reply_memory(buffer.bytes, std::max(2 * buffer.bytes.capacity(), buffer.bytes.size() + n));
         }
         buffer.bytes.append(piece, n);
     } catch (const std::bad_alloc&) {
@@ -269,6 +275,8 @@ void set_post_options(CURL* handle, curl_slist* headers, const std::string& url,
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    // Large pieces: a big reply costs fewer receive calls and write callbacks.
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receive_piece_size);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_reply_piece);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);

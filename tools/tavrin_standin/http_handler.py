@@ -99,10 +99,10 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
         data = reply.encode("utf-8") if isinstance(reply, str) else bytes(reply)
         if rule.get("nest"):
             data = with_nested_member(data, rule["nest"])
-        if rule.get("bzip2"):
-            data = bz2.compress(data, 9)
         if "repeat" in rule:
             data = data * rule["repeat"]
+        if rule.get("bzip2"):
+            data = bz2.compress(data, 9)
         self._send(status, data, rule.get("chunked", False))
 
     def _send(self, status, data, chunked=False):
