@@ -114,11 +114,8 @@ class StandInTest(unittest.TestCase):
         self.service._control("POST", "channel", {"listening": False})
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection((self.service.host, self.service.channel_port), timeout=10).close()
-        intruder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        intruder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        with intruder, self.assertRaises(OSError):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as intruder, self.assertRaises(OSError):
             intruder.bind((self.service.host, self.service.channel_port))
-            intruder.listen(1)
         self.service.reset()
         socket.create_connection((self.service.host, self.service.channel_port), timeout=10).close()
 

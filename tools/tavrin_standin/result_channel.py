@@ -218,10 +218,11 @@ class ResultChannel:
 
 
 def bind_listener(host, port):
-    """A socket bound to the port and listening. It is bound without address
-    reuse, so that no other socket can share the port while this one does not
-    listen."""
+    """A socket bound to the port and listening. Address reuse lets it listen
+    again while connections it accepted earlier still hold the port; the
+    kernel never hands a port bound so as an outgoing connection's own."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         listener.bind((host, port))
     except (OSError, OverflowError):
