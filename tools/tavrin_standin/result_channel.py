@@ -11,7 +11,9 @@ message (the task's reply in its last scripted state) as a type-2 frame. Rule me
   channel   "result" (default): send `frames` after the subscription;
             "silent": read frames, send nothing;
             "close": close the connection right after the subscription;
-            "reset": reset the connection (RST) as soon as it is accepted
+            "reset": reset the connection (RST) once the client's first
+            frame has arrived (resetting at once could beat the client's
+            own check that it is connected)
   frames    list of frames to send, in order; each an object with
               type          message type (default 2)
               body          text, or a JSON value sent as compact JSON; when
@@ -150,10 +152,14 @@ class ResultChannel:
         rule = self.app.rules.take("channel") or {}
         mode = rule.get("channel", "result")
         with connection:
+            connection.settimeout(CONNECTION_TIMEOUT_S)
             if mode == "reset":
+                try:
+                    read_frame(connection)
+                except OSError:
+                    pass
                 connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
-            connection.settimeout(CONNECTION_TIMEOUT_S)
             try:
                 subscription = read_frame(connection)
                 if subscription is None:
