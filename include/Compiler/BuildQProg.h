@@ -84,6 +84,9 @@ public:
     /// Counts one gate, or one expansion of a user-defined gate, against the
     /// read's bound (ReaderLimits::gates_per_read); fails past it.
     void charge_gate_budget();
+    /// Fails as charge_gate_budget would if `gates` more were charged now;
+    /// charges nothing.
+    void check_gate_budget(size_t gates) const;
 
     /// The creator of `name`; runs one step of a composite expansion.
     void run_creator(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params);

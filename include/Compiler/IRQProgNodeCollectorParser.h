@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Compiler/BuildQProg.h"
@@ -205,6 +207,12 @@ private:
     /// Adds the gates of `gate`'s body, whose bindings are set, to the
     /// builder; user-defined operations expand in their place.
     void expand_custom_gate_body(CompilerParser::CustomHalvetIRGate& gate);
+    /// What one call of the registered gate `name` counts against the read's
+    /// gate bound: its expansion, each built-in operation and, in place of
+    /// each user-defined one, that gate's count, saturated at the largest
+    /// size_t. Empty when the expansion meets a gate again (a redefinition
+    /// made a cycle), which the expansion itself reports.
+    std::optional<size_t> expansion_count(const std::string& name);
 
     std::shared_ptr<DebugCallTree> m_ir_debug_call_tree;
     ZorvexCompiler::QProgNodeCollector m_node_collector;
@@ -218,6 +226,10 @@ private:
     /// called the outermost.
     std::vector<std::string> m_expanding;
     CompilerParser::Token m_call_token;
+    /// The expansion counts worked out so far, by gate name; empty when the
+    /// count is unknown. A redefinition can change any of them, so it clears
+    /// them all.
+    std::unordered_map<std::string, std::optional<size_t>> m_expansion_counts;
 };
 
 } // namespace CompilerHalvetIR

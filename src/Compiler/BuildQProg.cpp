@@ -72,11 +72,16 @@ void QProgNodeCollector::check_qubits(const std::vector<size_t>& qubits) const
 
 void QProgNodeCollector::charge_gate_budget()
 {
+    check_gate_budget(1);
+    ++m_gates_charged;
+}
+
+void QProgNodeCollector::check_gate_budget(size_t gates) const
+{
     const size_t bound = CompilerParser::ReaderLimits::get().gates_per_read;
-    if (m_gates_charged >= bound)
+    if (m_gates_charged > bound || gates > bound - m_gates_charged)
         throw std::runtime_error("BuildQProg | QProgNodeCollector | the text asks for more than " +
                                  std::to_string(bound) + " gates.\n");
-    ++m_gates_charged;
 }
 
 void QProgNodeCollector::add_qgate(std::string name, std::vector<size_t> qubits, std::vector<double> params)

@@ -1,6 +1,7 @@
 // User-defined gates: QGATE definitions, their registry, and calls, which
 // expand, also nested, into built-in gates.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "Compiler/IRQProgNodeCollectorParser.h"
@@ -143,7 +144,11 @@ IRQProgNodeCollectorParser::parse_identifier_list_of_gate_params(std::vector<std
 
 void IRQProgNodeCollectorParser::register_custom_gate()
 {
-    // A redefinition replaces the earlier definition whole.
+    // A redefinition replaces the earlier definition whole, and with it the
+    // count of every gate that calls it.
+    if (m_custom_gates.count(m_custom_gate.m_name) != 0) {
+        m_expansion_counts.clear();
+    }
     m_custom_gates[m_custom_gate.m_name] = m_custom_gate;
     m_custom_gate.m_name.clear();
     m_custom_gate.m_param_bindings.clear();
@@ -208,6 +213,11 @@ bool IRQProgNodeCollectorParser::parse_custom_gate_call_statement()
     }
     gate.update_gate_param(params);
     gate.update_gate_operations(m_ir_kind_texts);
+    // A few lines can ask for more gates than any machine holds, so a call
+    // that must pass the bound fails before it expands anything.
+    if (const auto count = expansion_count(gate.m_name)) {
+        m_node_collector.check_gate_budget(*count);
+    }
     expand_custom_gate_body(gate);
     return true;
 }
@@ -236,6 +246,56 @@ void IRQProgNodeCollectorParser::parse_custom_gate_call_nesting(const std::strin
     gate.update_gate_operations(m_ir_kind_texts);
     gate.print_custom_gate_info();
     expand_custom_gate_body(gate);
+}
+
+std::optional<size_t> IRQProgNodeCollectorParser::expansion_count(const std::string& name)
+{
+    // Worked out depth-first with a stack of its own: definitions may call
+    // each other in chains longer than the call stack could follow. A gate
+    // being counted is entered as unknown, so meeting it again ends the count
+    // as unknown, like meeting a gate already found to reach a cycle.
+    struct Counting {
+        const CustomHalvetIRGate* gate;
+        size_t next_operation;
+        size_t count;
+    };
+    const auto add = [](size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; };
+    std::vector<Counting> stack;
+    std::optional<size_t> known;
+    const auto start = [&](const std::string& gate_name) {
+        const auto [entry, fresh] = m_expansion_counts.emplace(gate_name, std::nullopt);
+        if (fresh) {
+            stack.push_back({&m_custom_gates.at(gate_name), 0, 1});
+        }
+        known = entry->second;
+        return fresh;
+    };
+    if (!start(name)) {
+        return known;
+    }
+    while (!stack.empty()) {
+        Counting& top = stack.back();
+        if (top.next_operation == top.gate->m_operations.size()) {
+            const size_t count = top.count;
+            m_expansion_counts[top.gate->m_name] = count;
+            stack.pop_back();
+            if (stack.empty()) {
+                return count;
+            }
+            stack.back().count = add(stack.back().count, count);
+            continue;
+        }
+        const std::string& callee = top.gate->m_operations[top.next_operation++].m_name;
+        if (m_custom_gates.count(callee) == 0) {
+            top.count = add(top.count, 1);
+        } else if (!start(callee)) {
+            if (!known) {
+                return std::nullopt;
+            }
+            top.count = add(top.count, *known);
+        }
+    }
+    return std::nullopt;
 }
 
 void IRQProgNodeCollectorParser::expand_custom_gate_body(CustomHalvetIRGate& gate)

@@ -1,5 +1,8 @@
 #include "Compiler/ReaderLimits.h"
+#include "support/ChildProcess.h"
 #include "support/HalvetIRText.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,46 @@ TEST_F(CustomGateBounds, GatesPerReadBoundsDoublingChains)
     EXPECT_EQ(read_failure(chain(9, 2, "X a\n")).message, message);
     EXPECT_EQ(read_failure(chain(40, 2, "")).message, message);
     EXPECT_EQ(read_failure("QINIT 600\nH q\nH q").message, message);
+}
+
+TEST_F(CustomGateBounds, ACallPastTheBoundExpandsNothing)
+{
+    ReaderLimits limits;
+    limits.gates_per_read = 2000;
+    ReaderLimits::set(limits);
+    const std::string first = chain(8, 2, "X a\n"); // 768 counted
+    // g0 redefined with three gates: g8 now counts 3 * 256 + 511 = 1279.
+    const std::string again = first + "\nQGATE g0 a\nX a\nX a\nX a\nENDQGATE\ng8 q[0]";
+    tavrin_test::StdoutCapture first_output;
+    EXPECT_EQ(Zorvex3::QProg(first, false).gate_operations().size(), 257U);
+    const std::string printed = first_output.text();
+    tavrin_test::StdoutCapture again_output;
+    EXPECT_EQ(read_failure(again).message,
+              "BuildQProg | QProgNodeCollector | the text asks for more than 2000 gates.\n");
+    // Nested expansions print their definition: the refused call printed nothing.
+    EXPECT_EQ(again_output.text(), printed);
+}
+
+TEST_F(CustomGateBounds, DefaultBoundRefusesADoublingChainBeforeExpandingIt)
+{
+    const size_t bound = ReaderLimits::get().gates_per_read;
+    // Room for a program of 10^7 gates, each made through a call.
+    EXPECT_GE(bound, size_t{20000000});
+    // g39 asks for 2^39 gates. The read runs in a child, so that a reader
+    // which expands before it counts fails here instead of running for hours.
+    tavrin_test::ChildProcess child([](tavrin_test::ChildProcess::Channel& channel) {
+        std::freopen("/dev/null", "w", stdout);
+        try {
+            Zorvex3::QProg(chain(39, 2, "H a\n"), false);
+            channel.send("nothing thrown");
+        } catch (const std::exception& error) {
+            channel.send(error.what());
+        }
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.receive(std::chrono::seconds(30)),
+              "BuildQProg | QProgNodeCollector | the text asks for more than " + std::to_string(bound) + " gates.");
+    EXPECT_TRUE(tavrin_test::ChildProcess::succeeded(child.wait()));
 }
 
 } // namespace
