@@ -14,7 +14,7 @@ public:
 
     /// A "-" right before a digit belongs to the number, also after a name or
     /// a number: 3-2 is 3 followed by -2.
-    CompilerParser::Token next() override;
+    void nextInto(CompilerParser::Token& token) override;
 
     /// Looks names up in the HalvetIR keywords (68 spellings of 67 kinds).
     void prepare_scanner_class();

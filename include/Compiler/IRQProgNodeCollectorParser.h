@@ -7,6 +7,7 @@
 // statement current. Block statements read their bodies through the same
 // dispatch, so blocks nest, up to the reader's nesting bound.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ namespace CompilerHalvetIR {
 class IRQProgNodeCollectorParser : public CompilerParser::Parser {
 public:
     using Kind = CompilerParser::Token::Kind;
+    /// Takes program-level nodes, in text order, out of the list it is given.
+    using ProgramNodeReceiver = std::function<void(std::vector<Zorvex3::QProgNode>& nodes)>;
 
     IRQProgNodeCollectorParser(std::shared_ptr<const KindTexts> kind_texts, std::shared_ptr<DebugCallTree> call_tree);
     ~IRQProgNodeCollectorParser() override;
@@ -33,6 +36,11 @@ public:
     /// Reads the whole text into the builder; one empty pointer per
     /// top-level statement.
     StatementList parseProgram() override;
+    /// The same without the list: the count of top-level statements. With a
+    /// receiver, the program level is handed to it whenever a statement
+    /// leaves a batch of nodes there, and at the end: a long text then never
+    /// holds its program twice.
+    size_t read_program(const ProgramNodeReceiver& receiver = nullptr);
     /// Reads one statement, or nothing at a token that closes a statement
     /// list; always an empty pointer.
     std::shared_ptr<CompilerParser::Statement> parseStatement() override;
@@ -162,6 +170,10 @@ private:
     [[noreturn]] void report_invalid_statement();
     /// The builder's name of the gate whose keyword is current.
     std::string gate_name(Kind keyword) const;
+    /// Finds the builder's creator of every gate keyword once.
+    void resolve_keyword_creators();
+    /// Makes the gate of a keyword through the builder.
+    void add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params);
     /// The current token's value when it is a lone literal (followed by "]",
     /// "," or ")"): no expression tree is built for it. Reads the token.
     template <typename Value> bool take_lone_literal(Value& value);
@@ -170,8 +182,8 @@ private:
     size_t declared_total(const CompilerParser::Token& literal, const char* what);
     /// "(" count parameters ")".
     std::vector<double> parse_param_list(size_t count);
-    /// One gate of `name` on every declared qubit.
-    void add_on_every_qubit(const std::string& name, const std::vector<double>& params);
+    /// One gate of the keyword on every declared qubit.
+    void add_on_every_qubit(Kind keyword, const std::vector<double>& params);
     /// "q", then an optional index; true with `index` set when there is one.
     bool parse_qubit_operand(size_t& index);
     /// Two indexed qubits separated by ",", refused when equal.
@@ -217,6 +229,9 @@ private:
     std::shared_ptr<DebugCallTree> m_ir_debug_call_tree;
     ZorvexCompiler::QProgNodeCollector m_node_collector;
     std::shared_ptr<const KindTexts> m_ir_kind_texts;
+    /// The builder's creator of each keyword kind from the first gate
+    /// keyword on; nullptr where its name has none.
+    std::vector<const ZorvexCompiler::GateCreator*> m_keyword_creators;
 
     /// The definition a QGATE block is being read into.
     CompilerParser::CustomHalvetIRGate m_custom_gate;

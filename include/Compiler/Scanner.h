@@ -39,7 +39,15 @@ public:
     Scanner& operator=(const Scanner&) = delete;
 
     /// The next token; the base scanner knows no tokens and gives "None".
-    virtual Token next();
+    Token next()
+    {
+        Token token;
+        nextInto(token);
+        return token;
+    }
+    /// The same, written over `token`: a parser that keeps its tokens in
+    /// place reuses their storage instead of moving a new token in.
+    virtual void nextInto(Token& token);
 
     /// Moves to the next byte and returns it; 0 at the end of the input.
     char nextCh();
@@ -52,17 +60,25 @@ public:
 
     /// The digits of `base` from the current byte on; "_" separators are dropped.
     std::string consumeNumberLiteral(uint8_t base);
+    // Each routine that makes a token writes it over `token`.
     /// An integer or floating literal, at a digit, at "." before a digit or at
     /// "-" before a digit.
-    Token consumeNumberLiteral();
+    void consumeNumberLiteral(Token& token);
     /// An identifier, or a keyword of the concrete scanner's table.
-    Token consumeName();
+    void consumeName(Token& token);
     /// A string between double quotes or apostrophes, without escapes.
-    Token consumeString();
+    void consumeString(Token& token);
+    Token consumeString()
+    {
+        Token token;
+        consumeString(token);
+        return token;
+    }
     /// Punctuation and operators (the longest match), or the end of input.
-    Token consumeSpecialChars();
-    /// Skips blanks and comments; gives the token of a pragma comment.
-    std::optional<Token> consumeWhitespaceAndComments();
+    void consumeSpecialChars(Token& token);
+    /// Skips blanks and comments; true, with the pragma token in `pragma`,
+    /// when a pragma comment ends the skipping.
+    bool consumeWhitespaceAndComments(Token& pragma);
 
     /// Writes "Error at line L, column C: <message>" to standard error at the
     /// current position and keeps the first such error.
@@ -85,7 +101,8 @@ protected:
     char m_ch = 0;
 
 private:
-    Token startToken() const;
+    /// Makes `token` an empty token ("None") that starts at the current position.
+    void startToken(Token& token) const;
     void markEnd(Token& token) const;
     /// Reads the next chunk behind the bytes not yet consumed (the current
     /// byte among them); false when the input has no more.
@@ -106,7 +123,8 @@ private:
     /// Consumes the current byte and gives `kind`.
     Token::Kind after(Token::Kind kind);
     Token::Kind punctuationKind();
-    std::optional<Token> consumeLineComment();
+    /// Skips one line comment; true when it is a pragma, written into `pragma`.
+    bool consumeLineComment(Token& pragma);
     void skipBlockComment();
     struct FloatReading;
     static FloatReading read_float(const char* begin, const char* end);

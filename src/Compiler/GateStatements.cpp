@@ -331,31 +331,50 @@ std::string IRQProgNodeCollectorParser::gate_name(Kind keyword) const
     return Token::kindToString(keyword, m_ir_kind_texts);
 }
 
-void IRQProgNodeCollectorParser::add_on_every_qubit(const std::string& name, const std::vector<double>& params)
+void IRQProgNodeCollectorParser::resolve_keyword_creators()
+{
+    m_keyword_creators.assign(last_keyword - first_keyword + 1, nullptr);
+    for (const auto& row : gate_keywords) {
+        m_keyword_creators[row.kind - first_keyword] = m_node_collector.find_creator(gate_name(row.kind));
+    }
+}
+
+void IRQProgNodeCollectorParser::add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params)
+{
+    // Every statement makes its gates here: the creator was found once, by
+    // the keyword's name. A name without a creator fails by name.
+    if (const ZorvexCompiler::GateCreator* creator = m_keyword_creators[keyword - first_keyword]) {
+        m_node_collector.add_qgate(*creator, std::move(qubits), std::move(params));
+    } else {
+        m_node_collector.add_qgate(gate_name(keyword), std::move(qubits), std::move(params));
+    }
+}
+
+void IRQProgNodeCollectorParser::add_on_every_qubit(Kind keyword, const std::vector<double>& params)
 {
     for (size_t qubit = 0; qubit < m_node_collector.get_qubits_size(); ++qubit) {
-        m_node_collector.add_qgate(name, {qubit}, params);
+        add_keyword_gate(keyword, {qubit}, params);
     }
 }
 
 bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
     scan();
     size_t index = 0;
     // A bare "q" first ends the statement; after an indexed operand it is one
     // more operand.
     if (!parse_qubit_operand(index)) {
-        add_on_every_qubit(name, {});
+        add_on_every_qubit(keyword, {});
         return true;
     }
-    m_node_collector.add_qgate(name, {index}, {});
+    add_keyword_gate(keyword, {index}, {});
     while (currentKind() == Token::Comma) {
         scan();
         if (parse_qubit_operand(index)) {
-            m_node_collector.add_qgate(name, {index}, {});
+            add_keyword_gate(keyword, {index}, {});
         } else {
-            add_on_every_qubit(name, {});
+            add_on_every_qubit(keyword, {});
         }
     }
     return true;
@@ -363,16 +382,16 @@ bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 
 bool IRQProgNodeCollectorParser::parse_single_gate_with_parameters(size_t count)
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
     scan();
     size_t index = 0;
     const bool indexed = parse_qubit_operand(index);
     consume(Token::Comma);
     std::vector<double> params = parse_param_list(count);
     if (indexed) {
-        m_node_collector.add_qgate(name, {index}, std::move(params));
+        add_keyword_gate(keyword, {index}, std::move(params));
     } else {
-        add_on_every_qubit(name, params);
+        add_on_every_qubit(keyword, params);
     }
     return true;
 }
@@ -399,22 +418,22 @@ bool IRQProgNodeCollectorParser::parse_single_gate_with_four_parameter()
 
 bool IRQProgNodeCollectorParser::parse_double_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
     scan();
     auto qubits = parse_distinct_qubit_pair("parse_double_gate_without_parameter: qbit idxs of double gate should be "
                                             "different. Here, there are same.Exit.");
-    m_node_collector.add_qgate(name, std::move(qubits), {});
+    add_keyword_gate(keyword, std::move(qubits), {});
     return true;
 }
 
 bool IRQProgNodeCollectorParser::parse_double_gate_with_parameters(size_t count)
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
     scan();
     // The qubits are compared before any parameter is read.
     auto qubits = parse_distinct_qubit_pair("qbit idxs of double gate should be different. Here, there are same.Exit.");
     consume(Token::Comma);
-    m_node_collector.add_qgate(name, std::move(qubits), parse_param_list(count));
+    add_keyword_gate(keyword, std::move(qubits), parse_param_list(count));
     return true;
 }
 
@@ -430,7 +449,7 @@ bool IRQProgNodeCollectorParser::parse_double_gate_with_four_parameter()
 
 bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
     scan();
     const size_t a = parse_qbit_index();
     consume(Token::Comma);
@@ -440,7 +459,7 @@ bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
     if (a == b || a == c || b == c) {
         throw std::runtime_error("qbit idxs of triple gate should be different. Here, there are same.");
     }
-    m_node_collector.add_qgate(name, {a, b, c}, {});
+    add_keyword_gate(keyword, {a, b, c}, {});
     return true;
 }
 

@@ -109,24 +109,23 @@ void HalvetIRScanner::prepare_scanner_class()
     useKeywords(halvetir_keywords());
 }
 
-Token HalvetIRScanner::next()
+void HalvetIRScanner::nextInto(Token& token)
 {
     if (m_ch == ' ' || m_ch == '\n' || m_ch == '\t' || m_ch == '\r' || m_ch == '/') {
-        if (auto pragma = consumeWhitespaceAndComments()) {
-            return std::move(*pragma);
+        if (consumeWhitespaceAndComments(token)) {
+            return;
         }
     }
     const char ch = m_ch;
     if (is_letter(ch) || ch == '_') {
-        return consumeName();
+        consumeName(token);
+    } else if (is_decimal_digit(ch) || ((ch == '.' || ch == '-') && is_decimal_digit(peek()))) {
+        consumeNumberLiteral(token);
+    } else if (ch == '"' || ch == '\'') {
+        consumeString(token);
+    } else {
+        consumeSpecialChars(token);
     }
-    if (is_decimal_digit(ch) || ((ch == '.' || ch == '-') && is_decimal_digit(peek()))) {
-        return consumeNumberLiteral();
-    }
-    if (ch == '"' || ch == '\'') {
-        return consumeString();
-    }
-    return consumeSpecialChars();
 }
 
 } // namespace CompilerHalvetIR

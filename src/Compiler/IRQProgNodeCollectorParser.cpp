@@ -17,6 +17,7 @@ IRQProgNodeCollectorParser::IRQProgNodeCollectorParser(std::shared_ptr<const Kin
     : Parser(kind_texts, call_tree), m_ir_debug_call_tree(call_tree), m_node_collector(call_tree),
       m_ir_kind_texts(std::move(kind_texts))
 {
+    resolve_keyword_creators();
 }
 
 IRQProgNodeCollectorParser::~IRQProgNodeCollectorParser() = default;
@@ -41,7 +42,22 @@ bool IRQProgNodeCollectorParser::is_closing(Kind kind)
 
 CompilerParser::Parser::StatementList IRQProgNodeCollectorParser::parseProgram()
 {
-    StatementList statements;
+    // Every statement's pointer is empty: the builder holds what they made.
+    return StatementList(read_program());
+}
+
+size_t IRQProgNodeCollectorParser::read_program(const ProgramNodeReceiver& receiver)
+{
+    // Few enough nodes that the list stays in the cache while it is refilled.
+    constexpr size_t nodes_per_batch = 1024;
+    const auto hand_on = [&](size_t at_least) {
+        std::vector<Zorvex3::QProgNode>& nodes = m_node_collector.get_nodes();
+        if (receiver && nodes.size() >= at_least) {
+            receiver(nodes);
+            nodes.clear();
+        }
+    };
+    size_t statements = 0;
     // A fresh input holds empty tokens before its first one.
     while (currentKind() == Token::None) {
         scan();
@@ -52,8 +68,13 @@ CompilerParser::Parser::StatementList IRQProgNodeCollectorParser::parseProgram()
         if (is_closing(currentKind())) {
             report_invalid_statement();
         }
-        statements.push_back(parseStatement());
+        parseStatement();
+        ++statements;
+        // Between top-level statements no block is open and no branch is
+        // taking nodes from the program level.
+        hand_on(nodes_per_batch);
     }
+    hand_on(1);
     return statements;
 }
 

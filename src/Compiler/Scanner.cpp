@@ -209,9 +209,9 @@ Scanner::Scanner(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallT
 
 Scanner::~Scanner() = default;
 
-Token Scanner::next()
+void Scanner::nextInto(Token& token)
 {
-    return startToken();
+    startToken(token);
 }
 
 bool Scanner::refill()
@@ -258,12 +258,15 @@ void Scanner::advanceAcrossLines(const char* next)
     settleCurrent();
 }
 
-Token Scanner::startToken() const
+void Scanner::startToken(Token& token) const
 {
-    Token token;
+    token.kind = Token::None;
     token.line = token.endLine = m_line;
     token.column = token.endColumn = m_column;
-    return token;
+    token.intValue = 0;
+    token.floatValue = 0.0;
+    token.isSigned = false;
+    token.text.clear();
 }
 
 void Scanner::markEnd(Token& token) const
@@ -324,11 +327,11 @@ std::string Scanner::consumeNumberLiteral(uint8_t base)
     return digits;
 }
 
-Token Scanner::consumeNumberLiteral()
+void Scanner::consumeNumberLiteral(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (consumePlainDecimal(token)) {
-        return token;
+        return;
     }
     uint8_t base = 10;
     bool negative = false;
@@ -365,7 +368,7 @@ Token Scanner::consumeNumberLiteral()
     std::string text = consumeNumberLiteral(base);
     if (m_ch != 'e' && m_ch != 'E' && m_ch != '.') {
         fillInteger(token, parseIntegerLiteral(text, base), negative);
-        return token;
+        return;
     }
     if (base != 10) {
         error("Float literals are only allowed in base 10");
@@ -385,7 +388,6 @@ Token Scanner::consumeNumberLiteral()
         text += consumeNumberLiteral(base);
     }
     fillFloat(token, read_float(text.data(), text.data() + text.size()), negative);
-    return token;
 }
 
 bool Scanner::consumePlainDecimal(Token& token)
@@ -460,22 +462,21 @@ void Scanner::fillFloat(Token& token, const FloatReading& reading, bool negative
     markEnd(token);
 }
 
-Token Scanner::consumeName()
+void Scanner::consumeName(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     takeRun(is_name_byte, token.text);
     const Token::Kind* keyword = m_keywords->find(token.text);
     token.kind = keyword != nullptr ? *keyword : Token::Identifier;
     markEnd(token);
-    return token;
 }
 
-Token Scanner::consumeString()
+void Scanner::consumeString(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (m_ch != '"' && m_ch != '\'') {
         error("expected `\"` or `'`");
-        return token;
+        return;
     }
     token.kind = Token::StringLiteral;
     const char quote = m_ch;
@@ -486,7 +487,6 @@ Token Scanner::consumeString()
     }
     expect(quote);
     markEnd(token);
-    return token;
 }
 
 bool Scanner::takeIf(char c)
@@ -583,12 +583,12 @@ Token::Kind Scanner::punctuationKind()
     }
 }
 
-Token Scanner::consumeSpecialChars()
+void Scanner::consumeSpecialChars(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (m_at_end) {
         token.kind = Token::EndOfFile;
-        return token;
+        return;
     }
     token.kind = punctuationKind();
     if (token.kind == Token::None) {
@@ -598,34 +598,34 @@ Token Scanner::consumeSpecialChars()
         nextCh();
     }
     markEnd(token);
-    return token;
 }
 
-std::optional<Token> Scanner::consumeWhitespaceAndComments()
+bool Scanner::consumeWhitespaceAndComments(Token& pragma)
 {
     for (;;) {
         while (!m_at_end && is_blank(m_ch)) {
             nextCh();
         }
         if (m_at_end || m_ch != '/') {
-            return std::nullopt;
+            return false;
         }
         const int after = peek();
         if (after == '/') {
-            if (auto pragma = consumeLineComment()) {
-                return pragma;
+            if (consumeLineComment(pragma)) {
+                return true;
             }
         } else if (after == '*') {
             skipBlockComment();
         } else {
-            return std::nullopt;
+            return false;
         }
     }
 }
 
-std::optional<Token> Scanner::consumeLineComment()
+bool Scanner::consumeLineComment(Token& pragma)
 {
-    Token token = startToken();
+    const size_t line = m_line;
+    const size_t column = m_column;
     m_comment.clear();
     while (!m_at_end && m_ch != '\n') {
         const auto* line_feed = static_cast<const char*>(std::memchr(m_cur, '\n', static_cast<size_t>(m_end - m_cur)));
@@ -637,13 +637,17 @@ std::optional<Token> Scanner::consumeLineComment()
         nextCh(); // the line feed
     }
 
-    token.kind = pragma_kind(m_comment);
-    if (token.kind == Token::None) {
-        return std::nullopt;
+    const Token::Kind kind = pragma_kind(m_comment);
+    if (kind == Token::None) {
+        return false;
     }
-    token.text = m_comment;
-    markEnd(token);
-    return token;
+    startToken(pragma);
+    pragma.kind = kind;
+    pragma.line = line;
+    pragma.column = column;
+    pragma.text = m_comment;
+    markEnd(pragma);
+    return true;
 }
 
 void Scanner::skipBlockComment()

@@ -14,7 +14,7 @@ namespace Zorvex3 {
 /// "CRZ", "TOFFOLI", ...). Each name reads the qubits and parameters it needs
 /// from the front of the lists and ignores the rest. An unknown name, or lists
 /// shorter than the name reads, throw std::runtime_error naming the gate.
-QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, std::vector<double> params);
+QGate create_gate(const std::string& name, std::vector<size_t> qubits, std::vector<double> params);
 
 /// An "ORACLE" gate on `qubits` holding `matrix`; the size is checked as by
 /// the oracle constructor of QGate.

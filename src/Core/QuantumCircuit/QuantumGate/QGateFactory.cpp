@@ -11,9 +11,9 @@ namespace Zorvex3 {
 namespace {
 
 struct GateMaker;
-// The parameters are the caller's copy, moved into the gate: a reader makes
+// The lists are the caller's copies, moved into the gate: a reader makes
 // millions of gates, and every list copied costs an allocation.
-using MakeFunction = QGate (*)(const GateMaker&, const std::vector<size_t>&, std::vector<double>&&);
+using MakeFunction = QGate (*)(const GateMaker&, std::vector<size_t>&&, std::vector<double>&&);
 
 /// One row of the creator table: the kind made, how many qubits and parameters
 /// it reads from the front of the caller's lists, and how it is built.
@@ -31,27 +31,27 @@ QGate implement(GateType kind, std::vector<size_t> targets, std::vector<size_t> 
 }
 
 /// Every qubit read is a target; no controls.
-QGate make_plain(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
+QGate make_plain(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
 {
-    const auto q = qubits.begin();
+    qubits.resize(row.qubit_count);
     params.resize(row.param_count);
-    return implement(row.kind, {q, q + static_cast<long>(row.qubit_count)}, {}, std::move(params));
+    return implement(row.kind, std::move(qubits), {}, std::move(params));
 }
 
 /// CRX, CRY, CRZ: the rotation on q1, then q0 added as a control without the
 /// target-against-control check.
-QGate make_controlled_rotation(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
+QGate make_controlled_rotation(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
 {
     return implement(row.kind, {qubits[1]}, {}, {params[0]}).add_control(qubits[0]);
 }
 
-QGate make_toffoli(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&&)
+QGate make_toffoli(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&&)
 {
     return implement(row.kind, {qubits[2]}, {qubits[0], qubits[1]}, {});
 }
 
 /// IDLE carries a whole duration: the parameter truncated towards zero.
-QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, std::vector<double>&& params)
+QGate make_idle(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
 {
     const double duration = params[0];
     // Only values an unsigned 64-bit integer can hold convert without undefined behaviour.
@@ -107,7 +107,7 @@ const std::unordered_map<std::string, GateMaker>& creator_table()
 
 } // namespace
 
-QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, std::vector<double> params)
+QGate create_gate(const std::string& name, std::vector<size_t> qubits, std::vector<double> params)
 {
     const auto& table = creator_table();
     const auto found = table.find(name);
@@ -118,7 +118,7 @@ QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, st
         ZORVEX_THROW(std::runtime_error, "create_gate: gate " << name << " needs " << row.qubit_count << " qubits and "
                                                               << row.param_count << " parameters, got " << qubits.size()
                                                               << " and " << params.size());
-    return row.make(row, qubits, std::move(params));
+    return row.make(row, std::move(qubits), std::move(params));
 }
 
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix)
