@@ -186,8 +186,16 @@ private:
     void add_on_every_qubit(Kind keyword, const std::vector<double>& params);
     /// "q", then an optional index; true with `index` set when there is one.
     bool parse_qubit_operand(size_t& index);
+    /// The operands of the gate statement whose keyword is current, when the
+    /// text holds them as the writer writes them (HalvetIRScanner::
+    /// readPlainOperands): read without making their tokens, leaving the
+    /// token after them current. False, with nothing read, for any other
+    /// form, which the statement then reads token by token.
+    bool read_plain_operands(std::vector<size_t>& qubits, std::vector<double>& params);
     /// Two indexed qubits separated by ",", refused when equal.
     std::vector<size_t> parse_distinct_qubit_pair(const char* same_qubit_message);
+    /// Fails with `message` when a qubit repeats in the list.
+    static void refuse_same_qubits(const std::vector<size_t>& qubits, const char* message);
     /// Keyword, one qubit operand, ",", then `count` parameters.
     bool parse_single_gate_with_parameters(size_t count);
     /// Keyword, two distinct indexed qubits, ",", then `count` parameters.

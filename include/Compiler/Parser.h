@@ -148,6 +148,8 @@ protected:
     std::shared_ptr<Expression> withinDepth(std::shared_ptr<Expression> node, const Token& at);
 
     const std::shared_ptr<const KindTexts>& kindTexts() const { return m_kind_texts; }
+    /// The scanner of the active input; it stands right after the next token.
+    Scanner& activeScanner() { return *activeState().scanner; }
 
 private:
     ScannerState& activeState()

@@ -54,6 +54,14 @@ public:
     /// The byte after the current one, 0 to 255, or -1 when there is none.
     int peek();
 
+    /// A decimal floating text's value (the longest leading part that forms
+    /// a decimal number, correctly rounded), or what to report about it.
+    struct FloatReading {
+        double value = 0.0;
+        const char* problem = nullptr;
+    };
+    static FloatReading read_float(const char* begin, const char* end);
+
     static bool isValidDigit(uint8_t base, char c);
     /// The value of a digit string of `base`; empty when it exceeds 64 bits.
     static std::optional<uint64_t> parseIntegerLiteral(const std::string& digits, uint8_t base);
@@ -100,6 +108,16 @@ protected:
     /// a NUL byte, which `atEnd` tells apart).
     char m_ch = 0;
 
+    /// The bytes of the chunk at hand from the current one on, for a concrete
+    /// scanner that reads a run of tokens in one step; empty at the end of
+    /// the input.
+    const char* chunkBegin() const { return m_at_end ? m_end : m_cur; }
+    const char* chunkEnd() const { return m_end; }
+    /// Makes the byte at `next` current; the bytes before it, none of them a
+    /// line feed, are consumed. `next` lies after the current byte, at most at
+    /// the end of the chunk.
+    void advanceWithinLine(const char* next);
+
 private:
     /// Makes `token` an empty token ("None") that starts at the current position.
     void startToken(Token& token) const;
@@ -107,11 +125,7 @@ private:
     /// Reads the next chunk behind the bytes not yet consumed (the current
     /// byte among them); false when the input has no more.
     bool refill();
-    /// Makes the byte at `next` current; the bytes before it, none of them a
-    /// line feed, are consumed. `next` lies after the current byte, at most at
-    /// the end of the chunk.
-    void advanceWithinLine(const char* next);
-    /// The same for skipped bytes that may hold line feeds.
+    /// advanceWithinLine for skipped bytes that may hold line feeds.
     void advanceAcrossLines(const char* next);
     /// The byte at m_cur has become current: reads the next chunk when the
     /// chunk is used up, and counts a line feed.
@@ -126,8 +140,6 @@ private:
     /// Skips one line comment; true when it is a pragma, written into `pragma`.
     bool consumeLineComment(Token& pragma);
     void skipBlockComment();
-    struct FloatReading;
-    static FloatReading read_float(const char* begin, const char* end);
     /// A decimal literal without separators that ends within the chunk at
     /// hand, read straight from the chunk; false, with nothing consumed, for
     /// any other.

@@ -9,6 +9,7 @@
 
 #include "Core/QuantumCircuit/NameGenerator.h"
 #include "Core/QuantumCircuit/QProg.h"
+#include "Utils/HugePages.h"
 
 namespace CompilerHalvetIR {
 
@@ -80,6 +81,7 @@ QProg::QProg(std::string text_or_path, bool is_file)
         input = std::make_shared<TextInput>(std::move(text_or_path));
     }
     m_operations.reserve(expected_elements(input->rdbuf()->in_avail()));
+    Utils::advise_huge_pages(m_operations.data(), m_operations.capacity() * sizeof(ProgElement));
     // The program takes the nodes over as they are complete, so that the
     // reader never holds a second copy of a long program.
     const CompilerHalvetIR::IRQProgNodeCollector job(

@@ -7,6 +7,7 @@
 #include "Compiler/QWhileNode.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/UnexpectedIndex.h"
+#include "Utils/HugePages.h"
 
 namespace Zorvex3 {
 
@@ -57,8 +58,10 @@ void QProg::from_qprog_nodes(std::vector<QProgNode>&& nodes)
     // The reader hands its nodes over in batches: the list grows as a vector
     // grows, never to the exact size of each batch.
     const size_t needed = m_operations.size() + nodes.size();
-    if (needed > m_operations.capacity())
+    if (needed > m_operations.capacity()) {
         m_operations.reserve(std::max(needed, 2 * m_operations.capacity()));
+        Utils::advise_huge_pages(m_operations.data(), m_operations.capacity() * sizeof(ProgElement));
+    }
     for (auto& node : nodes) {
         // Gates, measurements and circuits move straight into their element.
         if (auto* gate = std::get_if<QGate>(&node))

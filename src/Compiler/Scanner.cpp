@@ -1,6 +1,7 @@
 #include "Compiler/Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -21,9 +22,18 @@ bool is_decimal_digit(int c)
     return c >= '0' && c <= '9';
 }
 
+/// The bytes of names, by value: every byte of a name is tested.
+constexpr auto name_bytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return table;
+}();
+
 bool is_name_byte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_decimal_digit(c) || c == '_';
+    return name_bytes[static_cast<unsigned char>(c)];
 }
 
 /// The byte as the messages show it: a signed 8-bit number.
@@ -110,76 +120,11 @@ std::optional<uint64_t> parse_digits(const char* begin, const char* end, uint64_
     return value;
 }
 
-/// The value of a plain decimal text (digits, an optional fraction, an
-/// optional exponent with digits) whose digits and exponent are exact in a
-/// double: then one correctly rounded multiplication or division gives the
-/// correctly rounded value. Empty for every other text.
-std::optional<double> exact_decimal(const char* begin, const char* end)
-{
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint64_t exact_limit = uint64_t{1} << 53;
-    uint64_t mantissa = 0;
-    int exponent = 0;
-    const char* p = begin;
-    bool any_digit = false;
-    for (; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        if (mantissa >= exact_limit) {
-            return std::nullopt;
-        }
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            // A fraction of zeros as long as the input may be: give up long
-            // before the count could overflow.
-            if (--exponent < -1000 || mantissa >= exact_limit) {
-                return std::nullopt;
-            }
-        }
-    }
-    if (!any_digit) {
-        return std::nullopt;
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) {
-            ++p;
-        }
-        if (p == end) {
-            return std::nullopt;
-        }
-        int written = 0;
-        for (; p != end && is_decimal_digit(*p) && written < 1000; ++p) {
-            written = written * 10 + (*p - '0');
-        }
-        exponent += negative ? -written : written;
-    }
-    if (p != end || exponent < -22 || exponent > 22) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<double>(mantissa);
-    return exponent < 0 ? value / powers_of_ten[-exponent] : value * powers_of_ten[exponent];
-}
-
 } // namespace
-
-/// A floating text's value (the longest leading part that forms a decimal
-/// number), or what to report about it.
-struct Scanner::FloatReading {
-    double value = 0.0;
-    const char* problem = nullptr;
-};
 
 Scanner::FloatReading Scanner::read_float(const char* begin, const char* end)
 {
     FloatReading reading;
-    if (const auto exact = exact_decimal(begin, end)) {
-        reading.value = *exact;
-        return reading;
-    }
     const auto result = std::from_chars(begin, end, reading.value);
     if (result.ec == std::errc::invalid_argument) {
         reading.value = 0.0;

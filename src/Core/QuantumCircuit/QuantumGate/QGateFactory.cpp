@@ -8,9 +8,7 @@
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
-namespace {
 
-struct GateMaker;
 // The lists are the caller's copies, moved into the gate: a reader makes
 // millions of gates, and every list copied costs an allocation.
 using MakeFunction = QGate (*)(const GateMaker&, std::vector<size_t>&&, std::vector<double>&&);
@@ -22,7 +20,10 @@ struct GateMaker {
     size_t qubit_count;
     size_t param_count;
     MakeFunction make;
+    const std::string* name = nullptr; ///< the row's key
 };
+
+namespace {
 
 QGate implement(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params)
 {
@@ -63,45 +64,50 @@ QGate make_idle(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<
 
 const std::unordered_map<std::string, GateMaker>& creator_table()
 {
-    static const std::unordered_map<std::string, GateMaker> table = {
-        {"H", {H, 1, 0, make_plain}},
-        {"T", {T, 1, 0, make_plain}},
-        {"S", {S, 1, 0, make_plain}},
-        {"X", {X, 1, 0, make_plain}},
-        {"Y", {Y, 1, 0, make_plain}},
-        {"Z", {Z, 1, 0, make_plain}},
-        {"I", {I, 1, 0, make_plain}},
-        {"X1", {X1, 1, 0, make_plain}},
-        {"Y1", {Y1, 1, 0, make_plain}},
-        {"Z1", {Z1, 1, 0, make_plain}},
-        {"ECHO", {ECHO, 1, 0, make_plain}},
-        {"IDLE", {IDLE, 1, 1, make_idle}},
-        {"P", {P, 1, 1, make_plain}},
-        {"RX", {RX, 1, 1, make_plain}},
-        {"RY", {RY, 1, 1, make_plain}},
-        {"RZ", {RZ, 1, 1, make_plain}},
-        {"U1", {U1, 1, 1, make_plain}},
-        {"U2", {U2, 1, 2, make_plain}},
-        {"RPHI", {RPHI, 1, 2, make_plain}},
-        {"U3", {U3, 1, 3, make_plain}},
-        {"U4", {U4, 1, 4, make_plain}},
-        {"CRX", {RX, 2, 1, make_controlled_rotation}},
-        {"CRY", {RY, 2, 1, make_controlled_rotation}},
-        {"CRZ", {RZ, 2, 1, make_controlled_rotation}},
-        {"CNOT", {CNOT, 2, 0, make_plain}},
-        {"CZ", {CZ, 2, 0, make_plain}},
-        {"SWAP", {SWAP, 2, 0, make_plain}},
-        {"ISWAP", {ISWAP, 2, 0, make_plain}},
-        {"SQISWAP", {SQISWAP, 2, 0, make_plain}},
-        {"MS", {MS, 2, 0, make_plain}},
-        {"CP", {CP, 2, 1, make_plain}},
-        {"RXX", {RXX, 2, 1, make_plain}},
-        {"RYY", {RYY, 2, 1, make_plain}},
-        {"RZZ", {RZZ, 2, 1, make_plain}},
-        {"RZX", {RZX, 2, 1, make_plain}},
-        {"CU", {CU, 2, 4, make_plain}},
-        {"TOFFOLI", {X, 3, 0, make_toffoli}},
-    };
+    static const std::unordered_map<std::string, GateMaker> table = [] {
+        std::unordered_map<std::string, GateMaker> rows = {
+            {"H", {H, 1, 0, make_plain}},
+            {"T", {T, 1, 0, make_plain}},
+            {"S", {S, 1, 0, make_plain}},
+            {"X", {X, 1, 0, make_plain}},
+            {"Y", {Y, 1, 0, make_plain}},
+            {"Z", {Z, 1, 0, make_plain}},
+            {"I", {I, 1, 0, make_plain}},
+            {"X1", {X1, 1, 0, make_plain}},
+            {"Y1", {Y1, 1, 0, make_plain}},
+            {"Z1", {Z1, 1, 0, make_plain}},
+            {"ECHO", {ECHO, 1, 0, make_plain}},
+            {"IDLE", {IDLE, 1, 1, make_idle}},
+            {"P", {P, 1, 1, make_plain}},
+            {"RX", {RX, 1, 1, make_plain}},
+            {"RY", {RY, 1, 1, make_plain}},
+            {"RZ", {RZ, 1, 1, make_plain}},
+            {"U1", {U1, 1, 1, make_plain}},
+            {"U2", {U2, 1, 2, make_plain}},
+            {"RPHI", {RPHI, 1, 2, make_plain}},
+            {"U3", {U3, 1, 3, make_plain}},
+            {"U4", {U4, 1, 4, make_plain}},
+            {"CRX", {RX, 2, 1, make_controlled_rotation}},
+            {"CRY", {RY, 2, 1, make_controlled_rotation}},
+            {"CRZ", {RZ, 2, 1, make_controlled_rotation}},
+            {"CNOT", {CNOT, 2, 0, make_plain}},
+            {"CZ", {CZ, 2, 0, make_plain}},
+            {"SWAP", {SWAP, 2, 0, make_plain}},
+            {"ISWAP", {ISWAP, 2, 0, make_plain}},
+            {"SQISWAP", {SQISWAP, 2, 0, make_plain}},
+            {"MS", {MS, 2, 0, make_plain}},
+            {"CP", {CP, 2, 1, make_plain}},
+            {"RXX", {RXX, 2, 1, make_plain}},
+            {"RYY", {RYY, 2, 1, make_plain}},
+            {"RZZ", {RZZ, 2, 1, make_plain}},
+            {"RZX", {RZX, 2, 1, make_plain}},
+            {"CU", {CU, 2, 4, make_plain}},
+            {"TOFFOLI", {X, 3, 0, make_toffoli}},
+        };
+        for (auto& [name, row] : rows)
+            row.name = &name;
+        return rows;
+    }();
     return table;
 }
 
@@ -109,16 +115,27 @@ const std::unordered_map<std::string, GateMaker>& creator_table()
 
 QGate create_gate(const std::string& name, std::vector<size_t> qubits, std::vector<double> params)
 {
+    const GateMaker* row = find_gate_maker(name);
+    if (row == nullptr)
+        ZORVEX_THROW(std::runtime_error, "create_gate: unknown gate name \"" << name << "\"");
+    return create_gate(*row, std::move(qubits), std::move(params));
+}
+
+const GateMaker* find_gate_maker(const std::string& name)
+{
     const auto& table = creator_table();
     const auto found = table.find(name);
-    if (found == table.end())
-        ZORVEX_THROW(std::runtime_error, "create_gate: unknown gate name \"" << name << "\"");
-    const GateMaker& row = found->second;
-    if (qubits.size() < row.qubit_count || params.size() < row.param_count)
-        ZORVEX_THROW(std::runtime_error, "create_gate: gate " << name << " needs " << row.qubit_count << " qubits and "
-                                                              << row.param_count << " parameters, got " << qubits.size()
-                                                              << " and " << params.size());
-    return row.make(row, std::move(qubits), std::move(params));
+    return found == table.end() ? nullptr : &found->second;
+}
+
+QGate create_gate(const GateMaker& maker, std::vector<size_t> qubits, std::vector<double> params)
+{
+    if (qubits.size() < maker.qubit_count || params.size() < maker.param_count)
+        ZORVEX_THROW(std::runtime_error, "create_gate: gate " << *maker.name << " needs " << maker.qubit_count
+                                                              << " qubits and " << maker.param_count
+                                                              << " parameters, got " << qubits.size() << " and "
+                                                              << params.size());
+    return maker.make(maker, std::move(qubits), std::move(params));
 }
 
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix)
