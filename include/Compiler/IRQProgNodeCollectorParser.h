@@ -224,6 +224,23 @@ private:
     /// Moves the working definition into the registry, replacing one of the
     /// same name, and empties it.
     void register_custom_gate();
+    /// The qubit operands of a call, token by token: "q[i]" items and whole
+    /// registers; fails unless they are as many as the gate's qubits.
+    void read_call_qubits(const CompilerParser::CustomHalvetIRGate& gate, std::vector<size_t>& qubits);
+    /// The parameter values of a call, token by token; none without "(".
+    void read_call_params(std::vector<double>& params);
+    /// Expands a user-defined operation met while another gate is expanded.
+    void expand_nested_call(CompilerParser::CustomHalvetIRGate& gate, const std::vector<size_t>& qubits,
+                            const std::vector<double>& params);
+    /// What one operation of a body calls: a registered gate, or the
+    /// builder's creator of a built-in name (nullptr when it has none).
+    struct BodyCallee {
+        CompilerParser::CustomHalvetIRGate* gate;
+        const ZorvexCompiler::GateCreator* creator;
+    };
+    /// The callees of `gate`'s operations in body order, looked up at the
+    /// gate's first expansion.
+    const std::vector<BodyCallee>& body_callees(const CompilerParser::CustomHalvetIRGate& gate);
     /// Adds the gates of `gate`'s body, whose bindings are set, to the
     /// builder; user-defined operations expand in their place.
     void expand_custom_gate_body(CompilerParser::CustomHalvetIRGate& gate);
@@ -247,12 +264,17 @@ private:
     std::map<std::string, CompilerParser::CustomHalvetIRGate> m_custom_gates;
     /// The gates being expanded, outermost first, and the statement that
     /// called the outermost.
-    std::vector<std::string> m_expanding;
+    std::vector<const CompilerParser::CustomHalvetIRGate*> m_expanding;
     CompilerParser::Token m_call_token;
     /// The expansion counts worked out so far, by gate name; empty when the
     /// count is unknown. A redefinition can change any of them, so it clears
     /// them all.
     std::unordered_map<std::string, std::optional<size_t>> m_expansion_counts;
+    /// body_callees by registered gate; a redefinition drops its entry.
+    std::unordered_map<const CompilerParser::CustomHalvetIRGate*, std::vector<BodyCallee>> m_body_callees;
+    /// What the nested expansions of the current call printed and is not
+    /// written out yet.
+    std::string m_printed_definitions;
 };
 
 } // namespace CompilerHalvetIR
