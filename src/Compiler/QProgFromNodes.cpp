@@ -1,6 +1,7 @@
 // Turning the HalvetIR reader's node lists into programs: the program level,
 // and branch and loop nodes into branch and loop programs, at any depth.
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -59,8 +60,14 @@ void QProg::from_qprog_nodes(std::vector<QProgNode>&& nodes)
     // grows, never to the exact size of each batch.
     const size_t needed = m_operations.size() + nodes.size();
     if (needed > m_operations.capacity()) {
-        m_operations.reserve(std::max(needed, 2 * m_operations.capacity()));
-        Utils::advise_huge_pages(m_operations.data(), m_operations.capacity() * sizeof(ProgElement));
+        // The new list is advised before the elements move in, which is when
+        // its pages are first touched.
+        std::vector<ProgElement> larger;
+        larger.reserve(std::max(needed, 2 * m_operations.capacity()));
+        Utils::advise_huge_pages(larger.data(), larger.capacity() * sizeof(ProgElement));
+        larger.insert(larger.end(), std::make_move_iterator(m_operations.begin()),
+                      std::make_move_iterator(m_operations.end()));
+        m_operations.swap(larger);
     }
     for (auto& node : nodes) {
         // Gates, measurements and circuits move straight into their element.

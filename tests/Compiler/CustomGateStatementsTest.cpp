@@ -124,6 +124,18 @@ TEST(CustomGateStatements, BindParametersAsWholeTokens)
     }
     // Values are bound exactly, not through a printed text.
     EXPECT_EQ(only_parameter("QINIT 1\nQGATE g a,(p)\nRZ a,(p)\nENDQGATE\ng q[0],(0.1+0.2)"), 0.1 + 0.2);
+
+    // Every call, also a nested one, evaluates the body with its own values.
+    tavrin_test::StdoutCapture quiet;
+    const auto gates = Zorvex3::QProg("QINIT 1\nQGATE g a,(t)\nRZ a,(t*2)\nRX a,(t-t/2)\nENDQGATE\n"
+                                      "QGATE twice a,(u)\ng a,(u)\ng a,(u+1)\nENDQGATE\n"
+                                      "g q[0],(1)\ntwice q[0],(2)\ng q[0],(4)",
+                                      false)
+                           .gate_operations();
+    std::vector<std::vector<double>> values;
+    for (const auto& gate : gates)
+        values.push_back(gate.parameters());
+    EXPECT_EQ(values, (std::vector<std::vector<double>>{{2}, {0.5}, {4}, {1}, {6}, {1.5}, {8}, {2}}));
 }
 
 TEST(CustomGateStatements, RefuseCallsThatDoNotMatchTheDefinition)
