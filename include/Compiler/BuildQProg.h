@@ -44,6 +44,8 @@ public:
     std::vector<QProgNode>& get_nodes() { return m_block_stack.back(); }
     /// Removes the last node of the current block.
     void pop_nodes();
+    /// The DAGGER and CONTROL blocks open above the program level.
+    size_t open_blocks() const { return m_block_stack.size() - 1; }
 
     size_t get_qubits_size() const { return m_qubit_total; }
     size_t get_cbits_size() const { return m_cbit_total; }

@@ -37,9 +37,9 @@ public:
     /// top-level statement.
     StatementList parseProgram() override;
     /// The same without the list: the count of top-level statements. With a
-    /// receiver, the program level is handed to it whenever a statement
-    /// leaves a batch of nodes there, and at the end: a long text then never
-    /// holds its program twice.
+    /// receiver, the program level is handed to it whenever it holds a batch
+    /// of nodes that nothing refers to any more, and at the end: a long text
+    /// then never holds its program twice.
     size_t read_program(const ProgramNodeReceiver& receiver = nullptr);
     /// Reads one statement, or nothing at a token that closes a statement
     /// list; always an empty pointer.
@@ -165,6 +165,12 @@ public:
 private:
     /// The tokens at which a statement list ends.
     static bool is_closing(Kind kind);
+    /// Few enough nodes that the list stays in the cache while it is refilled.
+    static constexpr size_t nodes_per_batch = 1024;
+    /// Hands the program level to the receiver of read_program when it holds
+    /// `at_least` nodes and may be emptied: statements that make many gates
+    /// (calls of user-defined gates, whole registers) ask as they go.
+    void hand_on_program_nodes(size_t at_least);
     /// Writes the report of a statement that starts with the current token to
     /// standard error and throws it.
     [[noreturn]] void report_invalid_statement();
@@ -275,6 +281,11 @@ private:
     /// What the nested expansions of the current call printed and is not
     /// written out yet.
     std::string m_printed_definitions;
+    /// The receiver of the read in progress, and the QIF and QWHILE
+    /// statements being read, whose bodies' nodes are taken by place from
+    /// the block they are appended to.
+    ProgramNodeReceiver m_program_node_receiver;
+    size_t m_open_branches = 0;
 };
 
 } // namespace CompilerHalvetIR

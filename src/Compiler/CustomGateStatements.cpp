@@ -390,6 +390,7 @@ void IRQProgNodeCollectorParser::expand_custom_gate_body(CustomHalvetIRGate& gat
         } else if (callees[i].creator != nullptr) {
             m_node_collector.add_qgate(*callees[i].creator, std::move(operation.m_qubits),
                                        std::move(operation.m_params));
+            hand_on_program_nodes(nodes_per_batch);
         } else {
             m_node_collector.add_qgate(operation.m_name, std::move(operation.m_qubits), std::move(operation.m_params));
         }

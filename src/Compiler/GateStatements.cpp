@@ -386,6 +386,7 @@ void IRQProgNodeCollectorParser::add_on_every_qubit(Kind keyword, const std::vec
 {
     for (size_t qubit = 0; qubit < m_node_collector.get_qubits_size(); ++qubit) {
         add_keyword_gate(keyword, {qubit}, params);
+        hand_on_program_nodes(nodes_per_batch);
     }
 }
 

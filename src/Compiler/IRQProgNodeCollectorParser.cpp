@@ -48,15 +48,7 @@ CompilerParser::Parser::StatementList IRQProgNodeCollectorParser::parseProgram()
 
 size_t IRQProgNodeCollectorParser::read_program(const ProgramNodeReceiver& receiver)
 {
-    // Few enough nodes that the list stays in the cache while it is refilled.
-    constexpr size_t nodes_per_batch = 1024;
-    const auto hand_on = [&](size_t at_least) {
-        std::vector<Zorvex3::QProgNode>& nodes = m_node_collector.get_nodes();
-        if (receiver && nodes.size() >= at_least) {
-            receiver(nodes);
-            nodes.clear();
-        }
-    };
+    m_program_node_receiver = receiver;
     size_t statements = 0;
     // A fresh input holds empty tokens before its first one.
     while (currentKind() == Token::None) {
@@ -70,12 +62,26 @@ size_t IRQProgNodeCollectorParser::read_program(const ProgramNodeReceiver& recei
         }
         parseStatement();
         ++statements;
-        // Between top-level statements no block is open and no branch is
-        // taking nodes from the program level.
-        hand_on(nodes_per_batch);
+        hand_on_program_nodes(nodes_per_batch);
     }
-    hand_on(1);
+    hand_on_program_nodes(1);
+    m_program_node_receiver = nullptr;
     return statements;
+}
+
+void IRQProgNodeCollectorParser::hand_on_program_nodes(size_t at_least)
+{
+    // Nodes may leave the program level only while nothing refers to them by
+    // their place in it: no block is open and no branch is taking its nodes
+    // from there.
+    if (!m_program_node_receiver || m_open_branches != 0 || m_node_collector.open_blocks() != 0) {
+        return;
+    }
+    std::vector<Zorvex3::QProgNode>& nodes = m_node_collector.get_nodes();
+    if (nodes.size() >= at_least) {
+        m_program_node_receiver(nodes);
+        nodes.clear();
+    }
 }
 
 std::shared_ptr<CompilerParser::Statement> IRQProgNodeCollectorParser::parseStatement()

@@ -205,6 +205,25 @@ protected:
     }
 };
 
+TEST_F(CustomGateBounds, LongExpansionsStayInTheBlockTheyStandIn)
+{
+    // 2^11 gates, more than the reader hands to the program at a time.
+    const auto read = [](const std::string& block) {
+        tavrin_test::StdoutCapture quiet;
+        return Zorvex3::QProg(chain(11, 2, "X a\n") + "\nCREG 1\n" + block, false);
+    };
+    const Zorvex3::QProg loop = read("QWHILE c[0]\ng11 q[0]\nQENDWHILE");
+    ASSERT_EQ(loop.elements().size(), 2050U); // g11, H, the loop
+    const auto& body = std::get<Zorvex3::QProg>(loop.elements()[2049]).elements();
+    ASSERT_EQ(body.size(), 1U);
+    EXPECT_EQ(std::get<Zorvex3::QProg>(body[0]).elements().size(), 2048U);
+    const Zorvex3::QProg branch = read("QIF c[0]\nH q[0]\ng11 q[0]\nQENDIF");
+    ASSERT_EQ(branch.elements().size(), 2050U);
+    const auto& arms = std::get<Zorvex3::QProg>(branch.elements()[2049]).elements();
+    ASSERT_EQ(arms.size(), 1U);
+    EXPECT_EQ(std::get<Zorvex3::QProg>(arms[0]).elements().size(), 2049U);
+}
+
 TEST_F(CustomGateBounds, ExpansionDepthIsTheNestingBound)
 {
     tavrin_test::StdoutCapture quiet;
