@@ -67,6 +67,7 @@ private:
     std::string& m_text;
 };
 
+const char* const call_source = "IRQProgNodeCollectorParser | parse_custom_gate_call_statement | ";
 const char* const nesting_source = "IRQProgNodeCollectorParser | parse_custom_gate_call_nesting | ";
 constexpr size_t printed_batch_bytes = size_t{1} << 16;
 
@@ -189,7 +190,6 @@ bool IRQProgNodeCollectorParser::parse_custom_gate_call_statement()
 {
     m_call_token = current();
     CustomHalvetIRGate& gate = m_custom_gates.at(m_call_token.text);
-    const std::string count_mismatch = "IRQProgNodeCollectorParser | parse_custom_gate_call_statement | ";
     std::vector<size_t> qubits(gate.m_qubit_names.size());
     std::vector<double> params(gate.m_param_names.size());
     // A call with parameters ends at its ")", so operands as the writer
@@ -201,8 +201,8 @@ bool IRQProgNodeCollectorParser::parse_custom_gate_call_statement()
         read_call_params(params);
     }
     if (params.size() != gate.m_param_names.size()) {
-        throw std::runtime_error(count_mismatch + "Gate parameter count of " + gate.m_name + custom_gate_suffix +
-                                 " mismatch.\n");
+        throw std::runtime_error(call_source + std::string("Gate parameter count of ") + gate.m_name +
+                                 custom_gate_suffix + " mismatch.\n");
     }
     gate.update_gate_qubit(qubits);
     gate.update_gate_param(params);
@@ -220,9 +220,8 @@ bool IRQProgNodeCollectorParser::parse_custom_gate_call_statement()
 void IRQProgNodeCollectorParser::read_call_qubits(const CustomHalvetIRGate& gate, std::vector<size_t>& qubits)
 {
     const auto fail_qubit_count = [&] {
-        throw std::runtime_error("IRQProgNodeCollectorParser | parse_custom_gate_call_statement | Qubit parameter "
-                                 "count of " +
-                                 gate.m_name + custom_gate_suffix + " mismatch.\n");
+        throw std::runtime_error(call_source + std::string("Qubit parameter count of ") + gate.m_name +
+                                 custom_gate_suffix + " mismatch.\n");
     };
     const size_t wanted = gate.m_qubit_names.size();
     qubits.clear();

@@ -195,10 +195,6 @@ void HalvetIRScanner::nextInto(Token& token)
     }
 }
 
-} // namespace CompilerHalvetIR
-
-namespace CompilerHalvetIR {
-
 bool HalvetIRScanner::readPlainOperands(std::vector<size_t>& qubits, std::vector<double>& params)
 {
     const char* p = chunkBegin();
