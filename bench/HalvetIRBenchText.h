@@ -25,14 +25,22 @@ inline double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/// The writer's text of the mixed program of 10^6 gates, with 8 decimals, as
-/// every cloud task carries it (22 MB).
+/// The program the reader's benchmarks read: the mixed program of 10^6 gates,
+/// then every qubit measured into the classical bit of its index.
+inline Zorvex3::QProg measured_program()
+{
+    Zorvex3::QProg program = mixed_program(gate_count, qubit_count);
+    for (size_t qubit = 0; qubit < qubit_count; ++qubit) {
+        program << Zorvex3::QMeasure(qubit, qubit);
+    }
+    return program;
+}
+
+/// The writer's text of measured_program(), with 8 decimals, as every cloud
+/// task carries it (22 MB).
 inline const std::string& writer_text()
 {
-    static const std::string text = [] {
-        const Zorvex3::QProg program = mixed_program(gate_count, qubit_count);
-        return program.halvetir(8);
-    }();
+    static const std::string text = measured_program().halvetir(8);
     return text;
 }
 

@@ -1,8 +1,10 @@
-// Reading the writer's text of 10^6 gates (22 MB) into a program, beside two
-// references measured in the same iteration: the scanner alone over the same
-// bytes (the reader's floor) and building the same gates in code (what a
-// reader that makes every gate pays at least). Peak memory is the process's
-// high-water mark, reset before each step, with the text itself resident.
+// Reading the writer's text of 10^6 gates and 20 measurements (22 MB) into a
+// program, beside references measured in the same iteration: writing the same
+// program (the writer's time, the bar for the reader), the scanner alone over
+// the same bytes, and building the same program in code (what a reader that
+// makes every gate pays at least, also in memory). Peak memory is the
+// process's high-water mark, reset before each step, with the text itself
+// resident.
 #include <fstream>
 #include <sstream>
 
@@ -61,31 +63,35 @@ void BM_ReadWriterText(benchmark::State& state)
 {
     const std::string& text = writer_text();
     const auto kind_texts = CompilerHalvetIR::HalvetIRTokenHelper::make_kind_texts();
-    Totals read, scan, build;
-    size_t gates = 0;
+    Totals read, write, scan, build;
+    size_t elements = 0;
     for (auto _ : state) {
         auto scanner_input = std::make_shared<std::istringstream>(text);
         benchmark::DoNotOptimize(scan.add([&] { return scan_to_end(scanner_input, kind_texts); }));
         {
-            const Zorvex3::QProg built = build.add([] { return mixed_program(gate_count, qubit_count); });
-            benchmark::DoNotOptimize(built.elements().data());
+            const Zorvex3::QProg built = build.add([] { return measured_program(); });
+            const std::string written = write.add([&] { return built.halvetir(8); });
+            if (written != text)
+                state.SkipWithError("the writer wrote another text");
         }
         std::string copy = text; // the entry takes the text by value
         const Zorvex3::QProg program = read.add([&] { return Zorvex3::QProg(std::move(copy), false); });
-        gates = program.elements().size();
+        elements = program.elements().size();
         state.SetIterationTime(read.last_seconds);
     }
     const double iterations = static_cast<double>(state.iterations());
     const double megabytes = static_cast<double>(text.size()) / 1e6;
     state.counters["text_MB"] = megabytes;
     state.counters["MB_per_s"] = megabytes * iterations / read.seconds;
-    state.counters["gates_per_s"] = static_cast<double>(gates) * iterations / read.seconds;
+    state.counters["elements_per_s"] = static_cast<double>(elements) * iterations / read.seconds;
+    state.counters["read_over_write"] = read.seconds / write.seconds;
+    state.counters["write_ms"] = write.seconds / iterations * 1e3;
     state.counters["peak_MB"] = read.peak_mb;
+    state.counters["build_peak_MB"] = build.peak_mb;
+    state.counters["peak_over_build"] = read.peak_mb / build.peak_mb;
+    state.counters["read_over_build"] = read.seconds / build.seconds;
     state.counters["scan_MB_per_s"] = megabytes * iterations / scan.seconds;
     state.counters["read_over_scan"] = read.seconds / scan.seconds;
-    state.counters["build_gates_per_s"] = static_cast<double>(gate_count) * iterations / build.seconds;
-    state.counters["build_peak_MB"] = build.peak_mb;
-    state.counters["read_over_build"] = read.seconds / build.seconds;
 }
 
 BENCHMARK(BM_ReadWriterText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

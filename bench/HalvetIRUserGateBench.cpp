@@ -1,11 +1,15 @@
-// Reading 10^5 calls of a user-defined gate with three parameters, each call
-// binding its values into the body's three parameter expressions, beside the
-// same 10^5 gates written as plain statements, read in the same iteration.
-// The difference per parameter is what binding and evaluating one stored
-// expression costs.
+// Calls of user-defined gates, each beside the same gates written as plain
+// statements, read in the same iteration: 10^5 calls of a gate with three
+// parameters, each call binding its values into the body's three parameter
+// expressions; and one call of a chain of gates that each call the one before
+// twice, which expands into 2^20 gates, every nested expansion printing its
+// definition (to /dev/null here).
 #include <cstdio>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -86,5 +90,72 @@ void BM_ReadUserGateCalls(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReadUserGateCalls)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr size_t chain_levels = 20;
+
+/// g0 makes one H; each g<l> calls g<l-1> twice; g20 is called once.
+std::string chain_text()
+{
+    std::string text = "QINIT 1\nQGATE g0 a\nH a\nENDQGATE\n";
+    for (size_t level = 1; level <= chain_levels; ++level) {
+        const std::string callee = "g" + std::to_string(level - 1) + " a\n";
+        text += "QGATE g" + std::to_string(level) + " a\n" + callee + callee + "ENDQGATE\n";
+    }
+    return text + "g" + std::to_string(chain_levels) + " q[0]\n";
+}
+
+/// Standard output goes to /dev/null while it lives.
+class QuietOutput {
+public:
+    QuietOutput() : m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~QuietOutput()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int m_saved;
+};
+
+void BM_ReadDoublingChain(benchmark::State& state)
+{
+    const std::string chain = chain_text();
+    const size_t gates = size_t{1} << chain_levels;
+    std::string plain = "QINIT 1\n";
+    for (size_t i = 0; i < gates; ++i)
+        plain += "H q[0]\n";
+    double chain_seconds = 0, plain_seconds = 0;
+    for (auto _ : state) {
+        plain_seconds += timed([&] {
+            const Zorvex3::QProg program(plain, false);
+            benchmark::DoNotOptimize(program.elements().data());
+        });
+        const QuietOutput quiet;
+        const double seconds = timed([&] {
+            const Zorvex3::QProg program(chain, false);
+            if (program.elements().size() != gates)
+                state.SkipWithError("the chain made the wrong number of gates");
+        });
+        chain_seconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["chain_s"] = chain_seconds / iterations;
+    state.counters["us_per_gate"] = chain_seconds / (static_cast<double>(gates) * iterations) * 1e6;
+    state.counters["plain_us_per_gate"] = plain_seconds / (static_cast<double>(gates) * iterations) * 1e6;
+    state.counters["chain_over_plain"] = chain_seconds / plain_seconds;
+}
+
+BENCHMARK(BM_ReadDoublingChain)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -47,13 +47,22 @@ public:
     void update_gate_param(const std::vector<double>& params);
     /// Resolves every body operation against the current bindings: its
     /// qubits, and the value of each parameter expression with every name of
-    /// a gate parameter replaced, as one token, by its bound value.
+    /// a gate parameter replaced, as one token, by its bound value. Each
+    /// expression is parsed at its first use only; later calls evaluate the
+    /// parsed expression with their bindings.
     void update_gate_operations(std::shared_ptr<const KindTexts> kind_texts);
     /// Empties the resolved qubits and values of every body operation.
     void clear_resolved_operations();
+    /// Empties the name, both name lists, both binding maps and the body;
+    /// the built-in names stay.
+    void clear_definition();
     /// Writes the definition with its bindings and resolved operations to
-    /// standard output.
+    /// standard output in one piece, without flushing it: a nested expansion
+    /// of a million gates prints as many definitions, so the caller flushes
+    /// standard output once the call it expands is done.
     void print_custom_gate_info() const;
+    /// Appends the text print_custom_gate_info writes to `text`.
+    void append_custom_gate_info(std::string& text) const;
 
     std::string m_name;
     std::vector<std::string> m_qubit_names;
@@ -63,6 +72,15 @@ public:
     std::vector<HalvetIRGateOperation> m_operations;
     /// The built-in gate names, which no definition may take (case-sensitive).
     std::set<std::string> m_builtin_gate_names;
+
+private:
+    /// The body as calls use it: what update_gate_operations has looked up
+    /// and parsed so far, pointing into the binding maps of one object.
+    struct PreparedBody;
+    /// The prepared body of this object: a copy starts its own.
+    PreparedBody& prepared_body();
+
+    std::shared_ptr<PreparedBody> m_prepared;
 };
 
 /// A parameter value as the stored expression texts write it: 17 significant

@@ -68,6 +68,27 @@ private:
     bool m_is_bool;
 };
 
+/// A gate parameter inside a stored body expression of a user-defined gate:
+/// the value bound to it by the call being expanded, read exactly as a
+/// floating literal of that value would be. The expression is parsed once
+/// and evaluated again for every call.
+class BoundParameter : public Expression {
+public:
+    /// `value` is the binding, which outlives the expression.
+    explicit BoundParameter(const double* value) : Expression(1), m_value(value) {}
+
+    std::string getName() const override { return "Constant"; }
+    double getFP() const override { return literal().getFP(); }
+    bool getBool() const override { return literal().getBool(); }
+    int64_t getSInt() const override { return literal().getSInt(); }
+    uint64_t getUInt() const override { return literal().getUInt(); }
+
+private:
+    Constant literal() const { return Constant(*m_value, true, true, false); }
+
+    const double* m_value;
+};
+
 /// A name. Only "pi" and "PI" have a value, and only through getFP; every
 /// other use prints the name and an error line to standard output and fails
 /// with std::runtime_error.

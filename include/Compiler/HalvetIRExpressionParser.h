@@ -2,6 +2,7 @@
 // The parser that understands one expression and nothing else: the user-gate
 // expansion reads each substituted parameter text with it. Every statement-level
 // operation answers empty without reading a token.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ public:
     /// Reads `text` as one expression with a HalvetIR scanner and gives its
     /// floating-point value.
     static double evaluateFP(const std::string& text, std::shared_ptr<const KindTexts> kind_texts);
-    /// The same for an expression already in tokens.
-    static double evaluateFP(std::vector<Token> tokens, std::shared_ptr<const KindTexts> kind_texts);
+    /// Parses an expression already in tokens, in which each floating literal
+    /// whose text names one of `bindings` stands for that binding: its node
+    /// reads the binding's value whenever the expression is evaluated.
+    static std::shared_ptr<Expression> parseBound(std::vector<Token> tokens,
+                                                  const std::map<std::string, double>& bindings,
+                                                  std::shared_ptr<const KindTexts> kind_texts);
 
     std::shared_ptr<VersionDeclaration> parseVersionDeclaration() override { return nullptr; }
     StatementList parseProgram() override { return {}; }
@@ -48,8 +53,13 @@ public:
     std::shared_ptr<IfStatement> parseIfStatement() override { return nullptr; }
     StatementList parseBlockOrStatement() override { return {}; }
 
+protected:
+    std::shared_ptr<Expression> floatingLiteral(const Token& literal) override;
+
 private:
     std::shared_ptr<Scanner> m_scanner;
+    /// The bindings of parseBound; empty for plain expressions.
+    const std::map<std::string, double>* m_bindings = nullptr;
 };
 
 } // namespace CompilerParser

@@ -1,8 +1,9 @@
 #pragma once
 // One read of HalvetIR text: the kind-text table, the scanner over the input
 // and the statement parser with its program builder. The constructor reads
-// the whole text; afterwards the builder's program level holds the program.
-// Everything lives only for the read: a new job starts without totals.
+// the whole text; afterwards the builder's program level holds the program,
+// unless a receiver took its nodes as they were complete. Everything lives
+// only for the read: a new job starts without totals.
 #include <istream>
 #include <memory>
 
@@ -15,7 +16,10 @@ namespace CompilerHalvetIR {
 
 class IRQProgNodeCollector {
 public:
-    IRQProgNodeCollector(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallTree> tree);
+    using ProgramNodeReceiver = IRQProgNodeCollectorParser::ProgramNodeReceiver;
+
+    IRQProgNodeCollector(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallTree> tree,
+                         ProgramNodeReceiver receiver = nullptr);
 
     IRQProgNodeCollectorParser& parser() { return *m_parser; }
 

@@ -7,9 +7,12 @@
 // statement current. Block statements read their bodies through the same
 // dispatch, so blocks nest, up to the reader's nesting bound.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Compiler/BuildQProg.h"
@@ -21,6 +24,8 @@ namespace CompilerHalvetIR {
 class IRQProgNodeCollectorParser : public CompilerParser::Parser {
 public:
     using Kind = CompilerParser::Token::Kind;
+    /// Takes program-level nodes, in text order, out of the list it is given.
+    using ProgramNodeReceiver = std::function<void(std::vector<Zorvex3::QProgNode>& nodes)>;
 
     IRQProgNodeCollectorParser(std::shared_ptr<const KindTexts> kind_texts, std::shared_ptr<DebugCallTree> call_tree);
     ~IRQProgNodeCollectorParser() override;
@@ -31,6 +36,11 @@ public:
     /// Reads the whole text into the builder; one empty pointer per
     /// top-level statement.
     StatementList parseProgram() override;
+    /// The same without the list: the count of top-level statements. With a
+    /// receiver, the program level is handed to it whenever it holds a batch
+    /// of nodes that nothing refers to any more, and at the end: a long text
+    /// then never holds its program twice.
+    size_t read_program(const ProgramNodeReceiver& receiver = nullptr);
     /// Reads one statement, or nothing at a token that closes a statement
     /// list; always an empty pointer.
     std::shared_ptr<CompilerParser::Statement> parseStatement() override;
@@ -155,11 +165,21 @@ public:
 private:
     /// The tokens at which a statement list ends.
     static bool is_closing(Kind kind);
+    /// Few enough nodes that the list stays in the cache while it is refilled.
+    static constexpr size_t nodes_per_batch = 1024;
+    /// Hands the program level to the receiver of read_program when it holds
+    /// `at_least` nodes and may be emptied: statements that make many gates
+    /// (calls of user-defined gates, whole registers) ask as they go.
+    void hand_on_program_nodes(size_t at_least);
     /// Writes the report of a statement that starts with the current token to
     /// standard error and throws it.
     [[noreturn]] void report_invalid_statement();
     /// The builder's name of the gate whose keyword is current.
     std::string gate_name(Kind keyword) const;
+    /// Finds the builder's creator of every gate keyword once.
+    void resolve_keyword_creators();
+    /// Makes the gate of a keyword through the builder.
+    void add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params);
     /// The current token's value when it is a lone literal (followed by "]",
     /// "," or ")"): no expression tree is built for it. Reads the token.
     template <typename Value> bool take_lone_literal(Value& value);
@@ -168,12 +188,20 @@ private:
     size_t declared_total(const CompilerParser::Token& literal, const char* what);
     /// "(" count parameters ")".
     std::vector<double> parse_param_list(size_t count);
-    /// One gate of `name` on every declared qubit.
-    void add_on_every_qubit(const std::string& name, const std::vector<double>& params);
+    /// One gate of the keyword on every declared qubit.
+    void add_on_every_qubit(Kind keyword, const std::vector<double>& params);
     /// "q", then an optional index; true with `index` set when there is one.
     bool parse_qubit_operand(size_t& index);
+    /// The operands of the gate statement whose keyword is current, when the
+    /// text holds them as the writer writes them (HalvetIRScanner::
+    /// readPlainOperands): read without making their tokens, leaving the
+    /// token after them current. False, with nothing read, for any other
+    /// form, which the statement then reads token by token.
+    bool read_plain_operands(std::vector<size_t>& qubits, std::vector<double>& params);
     /// Two indexed qubits separated by ",", refused when equal.
     std::vector<size_t> parse_distinct_qubit_pair(const char* same_qubit_message);
+    /// Fails with `message` when a qubit repeats in the list.
+    static void refuse_same_qubits(const std::vector<size_t>& qubits, const char* message);
     /// Keyword, one qubit operand, ",", then `count` parameters.
     bool parse_single_gate_with_parameters(size_t count);
     /// Keyword, two distinct indexed qubits, ",", then `count` parameters.
@@ -202,13 +230,39 @@ private:
     /// Moves the working definition into the registry, replacing one of the
     /// same name, and empties it.
     void register_custom_gate();
+    /// The qubit operands of a call, token by token: "q[i]" items and whole
+    /// registers; fails unless they are as many as the gate's qubits.
+    void read_call_qubits(const CompilerParser::CustomHalvetIRGate& gate, std::vector<size_t>& qubits);
+    /// The parameter values of a call, token by token; none without "(".
+    void read_call_params(std::vector<double>& params);
+    /// Expands a user-defined operation met while another gate is expanded.
+    void expand_nested_call(CompilerParser::CustomHalvetIRGate& gate, const std::vector<size_t>& qubits,
+                            const std::vector<double>& params);
+    /// What one operation of a body calls: a registered gate, or the
+    /// builder's creator of a built-in name (nullptr when it has none).
+    struct BodyCallee {
+        CompilerParser::CustomHalvetIRGate* gate;
+        const ZorvexCompiler::GateCreator* creator;
+    };
+    /// The callees of `gate`'s operations in body order, looked up at the
+    /// gate's first expansion.
+    const std::vector<BodyCallee>& body_callees(const CompilerParser::CustomHalvetIRGate& gate);
     /// Adds the gates of `gate`'s body, whose bindings are set, to the
     /// builder; user-defined operations expand in their place.
     void expand_custom_gate_body(CompilerParser::CustomHalvetIRGate& gate);
+    /// What one call of the registered gate `name` counts against the read's
+    /// gate bound: its expansion, each built-in operation and, in place of
+    /// each user-defined one, that gate's count, saturated at the largest
+    /// size_t. Empty when the expansion meets a gate again (a redefinition
+    /// made a cycle), which the expansion itself reports.
+    std::optional<size_t> expansion_count(const std::string& name);
 
     std::shared_ptr<DebugCallTree> m_ir_debug_call_tree;
     ZorvexCompiler::QProgNodeCollector m_node_collector;
     std::shared_ptr<const KindTexts> m_ir_kind_texts;
+    /// The builder's creator of each keyword kind from the first gate
+    /// keyword on; nullptr where its name has none.
+    std::vector<const ZorvexCompiler::GateCreator*> m_keyword_creators;
 
     /// The definition a QGATE block is being read into.
     CompilerParser::CustomHalvetIRGate m_custom_gate;
@@ -216,8 +270,22 @@ private:
     std::map<std::string, CompilerParser::CustomHalvetIRGate> m_custom_gates;
     /// The gates being expanded, outermost first, and the statement that
     /// called the outermost.
-    std::vector<std::string> m_expanding;
+    std::vector<const CompilerParser::CustomHalvetIRGate*> m_expanding;
     CompilerParser::Token m_call_token;
+    /// The expansion counts worked out so far, by gate name; empty when the
+    /// count is unknown. A redefinition can change any of them, so it clears
+    /// them all.
+    std::unordered_map<std::string, std::optional<size_t>> m_expansion_counts;
+    /// body_callees by registered gate; a redefinition drops its entry.
+    std::unordered_map<const CompilerParser::CustomHalvetIRGate*, std::vector<BodyCallee>> m_body_callees;
+    /// What the nested expansions of the current call printed and is not
+    /// written out yet.
+    std::string m_printed_definitions;
+    /// The receiver of the read in progress, and the QIF and QWHILE
+    /// statements being read, whose bodies' nodes are taken by place from
+    /// the block they are appended to.
+    ProgramNodeReceiver m_program_node_receiver;
+    size_t m_open_branches = 0;
 };
 
 } // namespace CompilerHalvetIR

@@ -146,8 +146,12 @@ protected:
     /// `node` itself, or CompilerError at `at` when its tree is deeper than
     /// the nesting limit.
     std::shared_ptr<Expression> withinDepth(std::shared_ptr<Expression> node, const Token& at);
+    /// The node of a floating literal token: a constant of its value.
+    virtual std::shared_ptr<Expression> floatingLiteral(const Token& literal);
 
     const std::shared_ptr<const KindTexts>& kindTexts() const { return m_kind_texts; }
+    /// The scanner of the active input; it stands right after the next token.
+    Scanner& activeScanner() { return *activeState().scanner; }
 
 private:
     ScannerState& activeState()

@@ -22,8 +22,11 @@ struct ReaderLimits {
     /// program builder, with every expansion of a user-defined gate counted as
     /// one more. A short text can ask for vastly many: gates that each call
     /// the one before twice double the count per line, and so do empty ones,
-    /// whose expansions still cost time. By default memory is the only bound.
-    size_t gates_per_read{static_cast<size_t>(-1)};
+    /// whose expansions still cost time. The default leaves room for programs
+    /// of 10^7 gates made through calls of user-defined gates, while a read at
+    /// the bound (a few hundred bytes a gate while it is read) still fits a
+    /// machine of 16 GB.
+    size_t gates_per_read{20000000};
 
     /// The values in force: the defaults until `set` is called.
     static const ReaderLimits& get();

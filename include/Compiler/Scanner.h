@@ -39,12 +39,28 @@ public:
     Scanner& operator=(const Scanner&) = delete;
 
     /// The next token; the base scanner knows no tokens and gives "None".
-    virtual Token next();
+    Token next()
+    {
+        Token token;
+        nextInto(token);
+        return token;
+    }
+    /// The same, written over `token`: a parser that keeps its tokens in
+    /// place reuses their storage instead of moving a new token in.
+    virtual void nextInto(Token& token);
 
     /// Moves to the next byte and returns it; 0 at the end of the input.
     char nextCh();
     /// The byte after the current one, 0 to 255, or -1 when there is none.
     int peek();
+
+    /// A decimal floating text's value (the longest leading part that forms
+    /// a decimal number, correctly rounded), or what to report about it.
+    struct FloatReading {
+        double value = 0.0;
+        const char* problem = nullptr;
+    };
+    static FloatReading read_float(const char* begin, const char* end);
 
     static bool isValidDigit(uint8_t base, char c);
     /// The value of a digit string of `base`; empty when it exceeds 64 bits.
@@ -52,17 +68,25 @@ public:
 
     /// The digits of `base` from the current byte on; "_" separators are dropped.
     std::string consumeNumberLiteral(uint8_t base);
+    // Each routine that makes a token writes it over `token`.
     /// An integer or floating literal, at a digit, at "." before a digit or at
     /// "-" before a digit.
-    Token consumeNumberLiteral();
+    void consumeNumberLiteral(Token& token);
     /// An identifier, or a keyword of the concrete scanner's table.
-    Token consumeName();
+    void consumeName(Token& token);
     /// A string between double quotes or apostrophes, without escapes.
-    Token consumeString();
+    void consumeString(Token& token);
+    Token consumeString()
+    {
+        Token token;
+        consumeString(token);
+        return token;
+    }
     /// Punctuation and operators (the longest match), or the end of input.
-    Token consumeSpecialChars();
-    /// Skips blanks and comments; gives the token of a pragma comment.
-    std::optional<Token> consumeWhitespaceAndComments();
+    void consumeSpecialChars(Token& token);
+    /// Skips blanks and comments; true, with the pragma token in `pragma`,
+    /// when a pragma comment ends the skipping.
+    bool consumeWhitespaceAndComments(Token& pragma);
 
     /// Writes "Error at line L, column C: <message>" to standard error at the
     /// current position and keeps the first such error.
@@ -84,17 +108,24 @@ protected:
     /// a NUL byte, which `atEnd` tells apart).
     char m_ch = 0;
 
-private:
-    Token startToken() const;
-    void markEnd(Token& token) const;
-    /// Reads the next chunk behind the bytes not yet consumed (the current
-    /// byte among them); false when the input has no more.
-    bool refill();
+    /// The bytes of the chunk at hand from the current one on, for a concrete
+    /// scanner that reads a run of tokens in one step; empty at the end of
+    /// the input.
+    const char* chunkBegin() const { return m_at_end ? m_end : m_cur; }
+    const char* chunkEnd() const { return m_end; }
     /// Makes the byte at `next` current; the bytes before it, none of them a
     /// line feed, are consumed. `next` lies after the current byte, at most at
     /// the end of the chunk.
     void advanceWithinLine(const char* next);
-    /// The same for skipped bytes that may hold line feeds.
+
+private:
+    /// Makes `token` an empty token ("None") that starts at the current position.
+    void startToken(Token& token) const;
+    void markEnd(Token& token) const;
+    /// Reads the next chunk behind the bytes not yet consumed (the current
+    /// byte among them); false when the input has no more.
+    bool refill();
+    /// advanceWithinLine for skipped bytes that may hold line feeds.
     void advanceAcrossLines(const char* next);
     /// The byte at m_cur has become current: reads the next chunk when the
     /// chunk is used up, and counts a line feed.
@@ -106,10 +137,9 @@ private:
     /// Consumes the current byte and gives `kind`.
     Token::Kind after(Token::Kind kind);
     Token::Kind punctuationKind();
-    std::optional<Token> consumeLineComment();
+    /// Skips one line comment; true when it is a pragma, written into `pragma`.
+    bool consumeLineComment(Token& pragma);
     void skipBlockComment();
-    struct FloatReading;
-    static FloatReading read_float(const char* begin, const char* end);
     /// A decimal literal without separators that ends within the chunk at
     /// hand, read straight from the chunk; false, with nothing consumed, for
     /// any other.

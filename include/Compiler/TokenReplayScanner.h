@@ -17,7 +17,7 @@ public:
     /// not needed.
     TokenReplayScanner(std::vector<Token> tokens, std::shared_ptr<const KindTexts> kind_texts);
 
-    Token next() override;
+    void nextInto(Token& token) override;
 
 private:
     std::vector<Token> m_tokens;

@@ -42,6 +42,19 @@ template <typename Target> void IRQProgNodeCollectorParser::parse_branch_body(Ta
 
 namespace {
 
+/// Counts one QIF or QWHILE statement while it lives: its bodies' statements
+/// append to the current block, from which their nodes are taken by place.
+class BranchStatement {
+public:
+    explicit BranchStatement(size_t& open) : m_open(++open) {}
+    ~BranchStatement() { --m_open; }
+    BranchStatement(const BranchStatement&) = delete;
+    BranchStatement& operator=(const BranchStatement&) = delete;
+
+private:
+    size_t& m_open;
+};
+
 template <typename Body> void move_nodes_since(std::vector<Zorvex3::QProgNode>& block, size_t before, Body& body)
 {
     for (size_t i = before; i < block.size(); ++i) {
@@ -106,6 +119,7 @@ std::vector<size_t> IRQProgNodeCollectorParser::parse_controlbit_list()
 bool IRQProgNodeCollectorParser::parse_qif_statement()
 {
     const NestingLevel level(*this, currentToken());
+    const BranchStatement branch(m_open_branches);
     consume(Token::QIF_KEY);
     Zorvex3::QIFNode node(Zorvex3::QIFNode::QIF_ARM, parse_condition_expression());
     for (;;) {
@@ -137,6 +151,7 @@ bool IRQProgNodeCollectorParser::parse_qif_statement()
 bool IRQProgNodeCollectorParser::parse_qwhile_statement()
 {
     const NestingLevel level(*this, currentToken());
+    const BranchStatement branch(m_open_branches);
     consume(Token::QWHILE_KEY);
     Zorvex3::QWhileNode node;
     node.m_bits = parse_condition_expression();

@@ -72,33 +72,52 @@ void QProgNodeCollector::check_qubits(const std::vector<size_t>& qubits) const
 
 void QProgNodeCollector::charge_gate_budget()
 {
+    check_gate_budget(1);
+    ++m_gates_charged;
+}
+
+void QProgNodeCollector::check_gate_budget(size_t gates) const
+{
     const size_t bound = CompilerParser::ReaderLimits::get().gates_per_read;
-    if (m_gates_charged >= bound)
+    if (m_gates_charged > bound || gates > bound - m_gates_charged)
         throw std::runtime_error("BuildQProg | QProgNodeCollector | the text asks for more than " +
                                  std::to_string(bound) + " gates.\n");
-    ++m_gates_charged;
 }
 
 void QProgNodeCollector::add_qgate(std::string name, std::vector<size_t> qubits, std::vector<double> params)
 {
+    if (const GateCreator* creator = find_creator(name)) {
+        add_qgate(*creator, std::move(qubits), std::move(params));
+        return;
+    }
     charge_gate_budget();
-    const auto creator = m_create_gate_funs.find(name);
-    if (creator == m_create_gate_funs.end() && !is_supported(name))
+    if (!is_supported(name))
         throw std::runtime_error(add_qgate_prefix + name + " is not supported by QGate. exit.\n");
     check_qubits(qubits);
+    // A barrier name is supported but has no creator: its look-up fails.
+    throw std::runtime_error(std::string(add_qgate_prefix) + " failed to create qgate" + "_Map_base::at");
+}
+
+const GateCreator* QProgNodeCollector::find_creator(const std::string& name) const
+{
+    const auto creator = m_create_gate_funs.find(name);
+    return creator == m_create_gate_funs.end() ? nullptr : &creator->second;
+}
+
+void QProgNodeCollector::add_qgate(const GateCreator& creator, std::vector<size_t> qubits, std::vector<double> params)
+{
+    charge_gate_budget();
+    check_qubits(qubits);
     try {
-        if (creator == m_create_gate_funs.end())
-            throw std::out_of_range("_Map_base::at"); // a barrier name has no creator
-        creator->second(qubits, params);
+        creator(std::move(qubits), std::move(params));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(add_qgate_prefix) + " failed to create qgate" + e.what());
     }
 }
 
-void QProgNodeCollector::run_creator(const std::string& name, const std::vector<size_t>& qubits,
-                                     const std::vector<double>& params)
+void QProgNodeCollector::run_creator(const std::string& name, std::vector<size_t> qubits, std::vector<double> params)
 {
-    m_create_gate_funs.at(name)(qubits, params);
+    m_create_gate_funs.at(name)(std::move(qubits), std::move(params));
 }
 
 void QProgNodeCollector::add_measure_literal(size_t qubit, size_t cbit)

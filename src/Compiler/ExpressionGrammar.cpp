@@ -65,6 +65,11 @@ bool is_function_keyword(Token::Kind kind)
 
 } // namespace
 
+std::shared_ptr<Expression> Parser::floatingLiteral(const Token& literal)
+{
+    return Constant::floating(literal.floatValue);
+}
+
 std::shared_ptr<Expression> Parser::parseExpression()
 {
     std::shared_ptr<Expression> first;
@@ -139,7 +144,7 @@ std::shared_ptr<Expression> Parser::exponentiation()
         return Constant::integer(token.intValue, token.isSigned);
     case Token::FloatLiteral:
         scan();
-        return Constant::floating(token.floatValue);
+        return floatingLiteral(token);
     default:
         break;
     }

@@ -1,10 +1,13 @@
 // Built-in gate statements: the gate keywords by class, their operands and
 // parameters, and the operand readers other statements share.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
+#include <typeinfo>
 
+#include "Compiler/HalvetIRScanner.h"
 #include "Compiler/IRQProgNodeCollectorParser.h"
 
 namespace CompilerHalvetIR {
@@ -298,6 +301,26 @@ bool IRQProgNodeCollectorParser::parse_qubit_operand(size_t& index)
     return true;
 }
 
+bool IRQProgNodeCollectorParser::read_plain_operands(std::vector<size_t>& qubits, std::vector<double>& params)
+{
+    // The window holds the keyword and the "q" after it; the scanner stands
+    // right after that "q".
+    if (nextKind() != Token::Q_KEY) {
+        return false;
+    }
+    // Asked once per statement: an exact type test costs less than a cast.
+    CompilerParser::Scanner& scanner = activeScanner();
+    if (typeid(scanner) != typeid(HalvetIRScanner) ||
+        !static_cast<HalvetIRScanner&>(scanner).readPlainOperands(qubits, params)) {
+        return false;
+    }
+    // Two scans make the tokens after the operands current and next, as
+    // reading the operands token by token would have left them.
+    scan();
+    scan();
+    return true;
+}
+
 std::vector<double> IRQProgNodeCollectorParser::parse_param_list(size_t count)
 {
     std::vector<double> params;
@@ -317,10 +340,19 @@ std::vector<size_t> IRQProgNodeCollectorParser::parse_distinct_qubit_pair(const 
     const size_t a = parse_qbit_index();
     consume(Token::Comma);
     const size_t b = parse_qbit_index();
-    if (a == b) {
-        throw std::runtime_error(same_qubit_message);
+    std::vector<size_t> pair{a, b};
+    refuse_same_qubits(pair, same_qubit_message);
+    return pair;
+}
+
+void IRQProgNodeCollectorParser::refuse_same_qubits(const std::vector<size_t>& qubits, const char* message)
+{
+    for (size_t i = 1; i < qubits.size(); ++i) {
+        if (std::find(qubits.begin(), qubits.begin() + static_cast<std::ptrdiff_t>(i), qubits[i]) !=
+            qubits.begin() + static_cast<std::ptrdiff_t>(i)) {
+            throw std::runtime_error(message);
+        }
     }
-    return {a, b};
 }
 
 // ---------------------------------------------------------------- statements
@@ -331,31 +363,57 @@ std::string IRQProgNodeCollectorParser::gate_name(Kind keyword) const
     return Token::kindToString(keyword, m_ir_kind_texts);
 }
 
-void IRQProgNodeCollectorParser::add_on_every_qubit(const std::string& name, const std::vector<double>& params)
+void IRQProgNodeCollectorParser::resolve_keyword_creators()
+{
+    m_keyword_creators.assign(last_keyword - first_keyword + 1, nullptr);
+    for (const auto& row : gate_keywords) {
+        m_keyword_creators[row.kind - first_keyword] = m_node_collector.find_creator(gate_name(row.kind));
+    }
+}
+
+void IRQProgNodeCollectorParser::add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params)
+{
+    // Every statement makes its gates here: the creator was found once, by
+    // the keyword's name. A name without a creator fails by name.
+    if (const ZorvexCompiler::GateCreator* creator = m_keyword_creators[keyword - first_keyword]) {
+        m_node_collector.add_qgate(*creator, std::move(qubits), std::move(params));
+    } else {
+        m_node_collector.add_qgate(gate_name(keyword), std::move(qubits), std::move(params));
+    }
+}
+
+void IRQProgNodeCollectorParser::add_on_every_qubit(Kind keyword, const std::vector<double>& params)
 {
     for (size_t qubit = 0; qubit < m_node_collector.get_qubits_size(); ++qubit) {
-        m_node_collector.add_qgate(name, {qubit}, params);
+        add_keyword_gate(keyword, {qubit}, params);
+        hand_on_program_nodes(nodes_per_batch);
     }
 }
 
 bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
-    scan();
+    const Kind keyword = currentKind();
+    std::vector<size_t> first(1);
+    std::vector<double> none;
     size_t index = 0;
-    // A bare "q" first ends the statement; after an indexed operand it is one
-    // more operand.
-    if (!parse_qubit_operand(index)) {
-        add_on_every_qubit(name, {});
-        return true;
+    if (read_plain_operands(first, none)) {
+        add_keyword_gate(keyword, std::move(first), {});
+    } else {
+        scan();
+        // A bare "q" first ends the statement; after an indexed operand it is
+        // one more operand.
+        if (!parse_qubit_operand(index)) {
+            add_on_every_qubit(keyword, {});
+            return true;
+        }
+        add_keyword_gate(keyword, {index}, {});
     }
-    m_node_collector.add_qgate(name, {index}, {});
     while (currentKind() == Token::Comma) {
         scan();
         if (parse_qubit_operand(index)) {
-            m_node_collector.add_qgate(name, {index}, {});
+            add_keyword_gate(keyword, {index}, {});
         } else {
-            add_on_every_qubit(name, {});
+            add_on_every_qubit(keyword, {});
         }
     }
     return true;
@@ -363,16 +421,22 @@ bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 
 bool IRQProgNodeCollectorParser::parse_single_gate_with_parameters(size_t count)
 {
-    const std::string name = gate_name(currentKind());
+    const Kind keyword = currentKind();
+    std::vector<size_t> qubit(1);
+    std::vector<double> values(count);
+    if (read_plain_operands(qubit, values)) {
+        add_keyword_gate(keyword, std::move(qubit), std::move(values));
+        return true;
+    }
     scan();
     size_t index = 0;
     const bool indexed = parse_qubit_operand(index);
     consume(Token::Comma);
     std::vector<double> params = parse_param_list(count);
     if (indexed) {
-        m_node_collector.add_qgate(name, {index}, std::move(params));
+        add_keyword_gate(keyword, {index}, std::move(params));
     } else {
-        add_on_every_qubit(name, params);
+        add_on_every_qubit(keyword, params);
     }
     return true;
 }
@@ -399,22 +463,37 @@ bool IRQProgNodeCollectorParser::parse_single_gate_with_four_parameter()
 
 bool IRQProgNodeCollectorParser::parse_double_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
-    scan();
-    auto qubits = parse_distinct_qubit_pair("parse_double_gate_without_parameter: qbit idxs of double gate should be "
-                                            "different. Here, there are same.Exit.");
-    m_node_collector.add_qgate(name, std::move(qubits), {});
+    const char* const same_qubits = "parse_double_gate_without_parameter: qbit idxs of double gate should be "
+                                    "different. Here, there are same.Exit.";
+    const Kind keyword = currentKind();
+    std::vector<size_t> qubits(2);
+    std::vector<double> none;
+    if (read_plain_operands(qubits, none)) {
+        refuse_same_qubits(qubits, same_qubits);
+    } else {
+        scan();
+        qubits = parse_distinct_qubit_pair(same_qubits);
+    }
+    add_keyword_gate(keyword, std::move(qubits), {});
     return true;
 }
 
 bool IRQProgNodeCollectorParser::parse_double_gate_with_parameters(size_t count)
 {
-    const std::string name = gate_name(currentKind());
+    const char* const same_qubits = "qbit idxs of double gate should be different. Here, there are same.Exit.";
+    const Kind keyword = currentKind();
+    std::vector<size_t> qubits(2);
+    std::vector<double> values(count);
+    if (read_plain_operands(qubits, values)) {
+        refuse_same_qubits(qubits, same_qubits);
+        add_keyword_gate(keyword, std::move(qubits), std::move(values));
+        return true;
+    }
     scan();
     // The qubits are compared before any parameter is read.
-    auto qubits = parse_distinct_qubit_pair("qbit idxs of double gate should be different. Here, there are same.Exit.");
+    qubits = parse_distinct_qubit_pair(same_qubits);
     consume(Token::Comma);
-    m_node_collector.add_qgate(name, std::move(qubits), parse_param_list(count));
+    add_keyword_gate(keyword, std::move(qubits), parse_param_list(count));
     return true;
 }
 
@@ -430,17 +509,19 @@ bool IRQProgNodeCollectorParser::parse_double_gate_with_four_parameter()
 
 bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
 {
-    const std::string name = gate_name(currentKind());
-    scan();
-    const size_t a = parse_qbit_index();
-    consume(Token::Comma);
-    const size_t b = parse_qbit_index();
-    consume(Token::Comma);
-    const size_t c = parse_qbit_index();
-    if (a == b || a == c || b == c) {
-        throw std::runtime_error("qbit idxs of triple gate should be different. Here, there are same.");
+    const Kind keyword = currentKind();
+    std::vector<size_t> qubits(3);
+    std::vector<double> none;
+    if (!read_plain_operands(qubits, none)) {
+        scan();
+        qubits[0] = parse_qbit_index();
+        consume(Token::Comma);
+        qubits[1] = parse_qbit_index();
+        consume(Token::Comma);
+        qubits[2] = parse_qbit_index();
     }
-    m_node_collector.add_qgate(name, {a, b, c}, {});
+    refuse_same_qubits(qubits, "qbit idxs of triple gate should be different. Here, there are same.");
+    add_keyword_gate(keyword, std::move(qubits), {});
     return true;
 }
 

@@ -39,11 +39,26 @@ double HalvetIRExpressionParser::evaluateFP(const std::string& text, std::shared
     return parser.parseExpression()->getFP();
 }
 
-double HalvetIRExpressionParser::evaluateFP(std::vector<Token> tokens, std::shared_ptr<const KindTexts> kind_texts)
+std::shared_ptr<Expression> HalvetIRExpressionParser::parseBound(std::vector<Token> tokens,
+                                                                 const std::map<std::string, double>& bindings,
+                                                                 std::shared_ptr<const KindTexts> kind_texts)
 {
     HalvetIRExpressionParser parser(kind_texts, std::make_shared<DebugCallTree>("HalvetIR Expression Parse"));
+    parser.m_bindings = &bindings;
     parser.attachScanner(std::make_shared<TokenReplayScanner>(std::move(tokens), kind_texts));
-    return parser.parseExpression()->getFP();
+    return parser.parseExpression();
+}
+
+std::shared_ptr<Expression> HalvetIRExpressionParser::floatingLiteral(const Token& literal)
+{
+    // A literal from a scanner has no text; a bound one carries its name.
+    if (m_bindings != nullptr && !literal.text.empty()) {
+        const auto binding = m_bindings->find(literal.text);
+        if (binding != m_bindings->end()) {
+            return std::make_shared<BoundParameter>(&binding->second);
+        }
+    }
+    return Parser::floatingLiteral(literal);
 }
 
 } // namespace CompilerParser

@@ -95,6 +95,69 @@ const CompilerParser::KeywordTable& halvetir_keywords()
     return keywords;
 }
 
+/// Reads the text `expected` at `p`.
+bool take(const char*& p, const char* end, const char* expected)
+{
+    for (; *expected != 0; ++expected, ++p) {
+        if (p == end || *p != *expected) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* skip_digits(const char* p, const char* end)
+{
+    while (p != end && is_decimal_digit(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+/// The digits at `p` as an integer literal holds them, for runs short
+/// enough that they cannot leave the signed 64-bit range.
+bool take_integer(const char*& p, const char* end, uint64_t& value)
+{
+    constexpr std::ptrdiff_t longest = 18;
+    const char* const digits = p;
+    p = skip_digits(p, end);
+    if (p == digits || p - digits > longest) {
+        return false;
+    }
+    value = 0;
+    for (const char* d = digits; d != p; ++d) {
+        value = value * 10 + static_cast<uint64_t>(*d - '0');
+    }
+    return true;
+}
+
+/// A parameter value at `p` as its literal token holds it: a floating
+/// literal's value, or an integer literal's as a double.
+bool take_value(const char*& p, const char* end, double& value)
+{
+    const bool negative = p != end && *p == '-';
+    const char* const digits = p + (negative ? 1 : 0);
+    const char* q = digits;
+    uint64_t whole = 0;
+    // Up to 15 digits an integer literal's double is exact.
+    if (!take_integer(q, end, whole) || q - digits > 15) {
+        return false;
+    }
+    if (q == end || *q != '.') {
+        value = static_cast<double>(negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole));
+        p = q;
+        return true;
+    }
+    q = skip_digits(q + 1, end);
+    const CompilerParser::Scanner::FloatReading reading = CompilerParser::Scanner::read_float(digits, q);
+    if (reading.problem != nullptr) {
+        return false;
+    }
+    value = negative ? -reading.value : reading.value;
+    p = q;
+    return true;
+}
+
 } // namespace
 
 HalvetIRScanner::HalvetIRScanner(std::shared_ptr<DebugCallTree> call_tree, std::shared_ptr<std::istream> input,
@@ -109,24 +172,59 @@ void HalvetIRScanner::prepare_scanner_class()
     useKeywords(halvetir_keywords());
 }
 
-Token HalvetIRScanner::next()
+void HalvetIRScanner::nextInto(Token& token)
 {
+    // Most tokens follow one blank or line feed: skipped here without a call.
+    if (m_ch == ' ' || m_ch == '\n') {
+        nextCh();
+    }
     if (m_ch == ' ' || m_ch == '\n' || m_ch == '\t' || m_ch == '\r' || m_ch == '/') {
-        if (auto pragma = consumeWhitespaceAndComments()) {
-            return std::move(*pragma);
+        if (consumeWhitespaceAndComments(token)) {
+            return;
         }
     }
     const char ch = m_ch;
     if (is_letter(ch) || ch == '_') {
-        return consumeName();
+        consumeName(token);
+    } else if (is_decimal_digit(ch) || ((ch == '.' || ch == '-') && is_decimal_digit(peek()))) {
+        consumeNumberLiteral(token);
+    } else if (ch == '"' || ch == '\'') {
+        consumeString(token);
+    } else {
+        consumeSpecialChars(token);
     }
-    if (is_decimal_digit(ch) || ((ch == '.' || ch == '-') && is_decimal_digit(peek()))) {
-        return consumeNumberLiteral();
+}
+
+bool HalvetIRScanner::readPlainOperands(std::vector<size_t>& qubits, std::vector<double>& params)
+{
+    const char* p = chunkBegin();
+    const char* const end = chunkEnd();
+    for (size_t i = 0; i < qubits.size(); ++i) {
+        uint64_t index = 0;
+        if ((i > 0 && !take(p, end, ",q")) || !take(p, end, "[") || !take_integer(p, end, index) ||
+            !take(p, end, "]")) {
+            return false;
+        }
+        qubits[i] = index;
     }
-    if (ch == '"' || ch == '\'') {
-        return consumeString();
+    if (!params.empty() && !take(p, end, ",(")) {
+        return false;
     }
-    return consumeSpecialChars();
+    for (size_t i = 0; i < params.size(); ++i) {
+        if ((i > 0 && !take(p, end, ",")) || !take_value(p, end, params[i])) {
+            return false;
+        }
+    }
+    if (!params.empty() && !take(p, end, ")")) {
+        return false;
+    }
+    // The byte after the operands must be in this chunk too, so that it can
+    // become current without reading on.
+    if (p == end) {
+        return false;
+    }
+    advanceWithinLine(p);
+    return true;
 }
 
 } // namespace CompilerHalvetIR

@@ -17,6 +17,7 @@ IRQProgNodeCollectorParser::IRQProgNodeCollectorParser(std::shared_ptr<const Kin
     : Parser(kind_texts, call_tree), m_ir_debug_call_tree(call_tree), m_node_collector(call_tree),
       m_ir_kind_texts(std::move(kind_texts))
 {
+    resolve_keyword_creators();
 }
 
 IRQProgNodeCollectorParser::~IRQProgNodeCollectorParser() = default;
@@ -41,7 +42,14 @@ bool IRQProgNodeCollectorParser::is_closing(Kind kind)
 
 CompilerParser::Parser::StatementList IRQProgNodeCollectorParser::parseProgram()
 {
-    StatementList statements;
+    // Every statement's pointer is empty: the builder holds what they made.
+    return StatementList(read_program());
+}
+
+size_t IRQProgNodeCollectorParser::read_program(const ProgramNodeReceiver& receiver)
+{
+    m_program_node_receiver = receiver;
+    size_t statements = 0;
     // A fresh input holds empty tokens before its first one.
     while (currentKind() == Token::None) {
         scan();
@@ -52,9 +60,28 @@ CompilerParser::Parser::StatementList IRQProgNodeCollectorParser::parseProgram()
         if (is_closing(currentKind())) {
             report_invalid_statement();
         }
-        statements.push_back(parseStatement());
+        parseStatement();
+        ++statements;
+        hand_on_program_nodes(nodes_per_batch);
     }
+    hand_on_program_nodes(1);
+    m_program_node_receiver = nullptr;
     return statements;
+}
+
+void IRQProgNodeCollectorParser::hand_on_program_nodes(size_t at_least)
+{
+    // Nodes may leave the program level only while nothing refers to them by
+    // their place in it: no block is open and no branch is taking its nodes
+    // from there.
+    if (!m_program_node_receiver || m_open_branches != 0 || m_node_collector.open_blocks() != 0) {
+        return;
+    }
+    std::vector<Zorvex3::QProgNode>& nodes = m_node_collector.get_nodes();
+    if (nodes.size() >= at_least) {
+        m_program_node_receiver(nodes);
+        nodes.clear();
+    }
 }
 
 std::shared_ptr<CompilerParser::Statement> IRQProgNodeCollectorParser::parseStatement()

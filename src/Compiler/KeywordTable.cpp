@@ -4,6 +4,21 @@
 
 namespace CompilerParser {
 
+namespace {
+
+/// Keywords are a few bytes long: compared in place rather than through a call.
+bool same_bytes(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 KeywordTable::KeywordTable(std::initializer_list<std::pair<const char*, Token::Kind>> entries)
 {
     size_t capacity = 8;
@@ -42,7 +57,7 @@ const Token::Kind* KeywordTable::find(const char* name, size_t length) const
     const size_t mask = m_slots.size() - 1;
     for (size_t at = hash(name, length) & mask; m_slots[at].used; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
-        if (slot.spelling.size() == length && std::memcmp(slot.spelling.data(), name, length) == 0) {
+        if (slot.spelling.size() == length && same_bytes(slot.spelling.data(), name, length)) {
             return &slot.kind;
         }
     }

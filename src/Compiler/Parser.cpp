@@ -53,7 +53,7 @@ void Parser::failNoScanner()
 void Parser::readGrammarToken(ScannerState& state, Token& out)
 {
     for (;;) {
-        out = state.scanner->next();
+        state.scanner->nextInto(out);
         if (const auto& lexical = state.scanner->firstError()) {
             // The scanner has written its report line already.
             auto info = std::make_shared<DebugInfo>();

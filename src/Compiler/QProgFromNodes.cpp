@@ -1,11 +1,14 @@
 // Turning the HalvetIR reader's node lists into programs: the program level,
 // and branch and loop nodes into branch and loop programs, at any depth.
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include "Compiler/QWhileNode.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/UnexpectedIndex.h"
+#include "Utils/HugePages.h"
 
 namespace Zorvex3 {
 
@@ -53,9 +56,31 @@ void QProg::from_qprog_nodes(std::vector<QProgNode>& nodes)
 
 void QProg::from_qprog_nodes(std::vector<QProgNode>&& nodes)
 {
-    m_operations.reserve(m_operations.size() + nodes.size());
-    for (auto& node : nodes)
-        append_node<MissingProgramNode>(*this, std::move(node));
+    // The reader hands its nodes over in batches: the list grows as a vector
+    // grows, never to the exact size of each batch.
+    const size_t needed = m_operations.size() + nodes.size();
+    if (needed > m_operations.capacity()) {
+        // The new list is advised before the elements move in, which is when
+        // its pages are first touched.
+        std::vector<ProgElement> larger;
+        larger.reserve(std::max(needed, 2 * m_operations.capacity()));
+        Utils::advise_huge_pages(larger.data(), larger.capacity() * sizeof(ProgElement));
+        larger.insert(larger.end(), std::make_move_iterator(m_operations.begin()),
+                      std::make_move_iterator(m_operations.end()));
+        m_operations.swap(larger);
+    }
+    for (auto& node : nodes) {
+        // Gates, measurements and circuits move straight into their element.
+        if (auto* gate = std::get_if<QGate>(&node))
+            m_operations.emplace_back(std::move(*gate));
+        else if (auto* measure = std::get_if<QMeasure>(&node))
+            m_operations.emplace_back(std::move(*measure));
+        else if (auto* circuit = std::get_if<QCircuit>(&node))
+            m_operations.emplace_back(std::move(*circuit));
+        else
+            append_node<MissingProgramNode>(*this, std::move(node));
+    }
+    mark_caches_stale();
 }
 
 QProg QProg::from_qprog_qwhilenode(std::shared_ptr<QWhileNode> node)

@@ -1,6 +1,7 @@
 #include "Compiler/Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -21,9 +22,18 @@ bool is_decimal_digit(int c)
     return c >= '0' && c <= '9';
 }
 
+/// The bytes of names, by value: every byte of a name is tested.
+constexpr auto name_bytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return table;
+}();
+
 bool is_name_byte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_decimal_digit(c) || c == '_';
+    return name_bytes[static_cast<unsigned char>(c)];
 }
 
 /// The byte as the messages show it: a signed 8-bit number.
@@ -110,76 +120,11 @@ std::optional<uint64_t> parse_digits(const char* begin, const char* end, uint64_
     return value;
 }
 
-/// The value of a plain decimal text (digits, an optional fraction, an
-/// optional exponent with digits) whose digits and exponent are exact in a
-/// double: then one correctly rounded multiplication or division gives the
-/// correctly rounded value. Empty for every other text.
-std::optional<double> exact_decimal(const char* begin, const char* end)
-{
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint64_t exact_limit = uint64_t{1} << 53;
-    uint64_t mantissa = 0;
-    int exponent = 0;
-    const char* p = begin;
-    bool any_digit = false;
-    for (; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        if (mantissa >= exact_limit) {
-            return std::nullopt;
-        }
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && is_decimal_digit(*p); ++p, any_digit = true) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            // A fraction of zeros as long as the input may be: give up long
-            // before the count could overflow.
-            if (--exponent < -1000 || mantissa >= exact_limit) {
-                return std::nullopt;
-            }
-        }
-    }
-    if (!any_digit) {
-        return std::nullopt;
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) {
-            ++p;
-        }
-        if (p == end) {
-            return std::nullopt;
-        }
-        int written = 0;
-        for (; p != end && is_decimal_digit(*p) && written < 1000; ++p) {
-            written = written * 10 + (*p - '0');
-        }
-        exponent += negative ? -written : written;
-    }
-    if (p != end || exponent < -22 || exponent > 22) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<double>(mantissa);
-    return exponent < 0 ? value / powers_of_ten[-exponent] : value * powers_of_ten[exponent];
-}
-
 } // namespace
-
-/// A floating text's value (the longest leading part that forms a decimal
-/// number), or what to report about it.
-struct Scanner::FloatReading {
-    double value = 0.0;
-    const char* problem = nullptr;
-};
 
 Scanner::FloatReading Scanner::read_float(const char* begin, const char* end)
 {
     FloatReading reading;
-    if (const auto exact = exact_decimal(begin, end)) {
-        reading.value = *exact;
-        return reading;
-    }
     const auto result = std::from_chars(begin, end, reading.value);
     if (result.ec == std::errc::invalid_argument) {
         reading.value = 0.0;
@@ -209,9 +154,9 @@ Scanner::Scanner(std::shared_ptr<std::istream> input, std::shared_ptr<DebugCallT
 
 Scanner::~Scanner() = default;
 
-Token Scanner::next()
+void Scanner::nextInto(Token& token)
 {
-    return startToken();
+    startToken(token);
 }
 
 bool Scanner::refill()
@@ -258,12 +203,15 @@ void Scanner::advanceAcrossLines(const char* next)
     settleCurrent();
 }
 
-Token Scanner::startToken() const
+void Scanner::startToken(Token& token) const
 {
-    Token token;
+    token.kind = Token::None;
     token.line = token.endLine = m_line;
     token.column = token.endColumn = m_column;
-    return token;
+    token.intValue = 0;
+    token.floatValue = 0.0;
+    token.isSigned = false;
+    token.text.clear();
 }
 
 void Scanner::markEnd(Token& token) const
@@ -324,11 +272,11 @@ std::string Scanner::consumeNumberLiteral(uint8_t base)
     return digits;
 }
 
-Token Scanner::consumeNumberLiteral()
+void Scanner::consumeNumberLiteral(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (consumePlainDecimal(token)) {
-        return token;
+        return;
     }
     uint8_t base = 10;
     bool negative = false;
@@ -365,7 +313,7 @@ Token Scanner::consumeNumberLiteral()
     std::string text = consumeNumberLiteral(base);
     if (m_ch != 'e' && m_ch != 'E' && m_ch != '.') {
         fillInteger(token, parseIntegerLiteral(text, base), negative);
-        return token;
+        return;
     }
     if (base != 10) {
         error("Float literals are only allowed in base 10");
@@ -385,7 +333,6 @@ Token Scanner::consumeNumberLiteral()
         text += consumeNumberLiteral(base);
     }
     fillFloat(token, read_float(text.data(), text.data() + text.size()), negative);
-    return token;
 }
 
 bool Scanner::consumePlainDecimal(Token& token)
@@ -460,22 +407,21 @@ void Scanner::fillFloat(Token& token, const FloatReading& reading, bool negative
     markEnd(token);
 }
 
-Token Scanner::consumeName()
+void Scanner::consumeName(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     takeRun(is_name_byte, token.text);
     const Token::Kind* keyword = m_keywords->find(token.text);
     token.kind = keyword != nullptr ? *keyword : Token::Identifier;
     markEnd(token);
-    return token;
 }
 
-Token Scanner::consumeString()
+void Scanner::consumeString(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (m_ch != '"' && m_ch != '\'') {
         error("expected `\"` or `'`");
-        return token;
+        return;
     }
     token.kind = Token::StringLiteral;
     const char quote = m_ch;
@@ -486,7 +432,6 @@ Token Scanner::consumeString()
     }
     expect(quote);
     markEnd(token);
-    return token;
 }
 
 bool Scanner::takeIf(char c)
@@ -583,12 +528,12 @@ Token::Kind Scanner::punctuationKind()
     }
 }
 
-Token Scanner::consumeSpecialChars()
+void Scanner::consumeSpecialChars(Token& token)
 {
-    Token token = startToken();
+    startToken(token);
     if (m_at_end) {
         token.kind = Token::EndOfFile;
-        return token;
+        return;
     }
     token.kind = punctuationKind();
     if (token.kind == Token::None) {
@@ -598,34 +543,34 @@ Token Scanner::consumeSpecialChars()
         nextCh();
     }
     markEnd(token);
-    return token;
 }
 
-std::optional<Token> Scanner::consumeWhitespaceAndComments()
+bool Scanner::consumeWhitespaceAndComments(Token& pragma)
 {
     for (;;) {
         while (!m_at_end && is_blank(m_ch)) {
             nextCh();
         }
         if (m_at_end || m_ch != '/') {
-            return std::nullopt;
+            return false;
         }
         const int after = peek();
         if (after == '/') {
-            if (auto pragma = consumeLineComment()) {
-                return pragma;
+            if (consumeLineComment(pragma)) {
+                return true;
             }
         } else if (after == '*') {
             skipBlockComment();
         } else {
-            return std::nullopt;
+            return false;
         }
     }
 }
 
-std::optional<Token> Scanner::consumeLineComment()
+bool Scanner::consumeLineComment(Token& pragma)
 {
-    Token token = startToken();
+    const size_t line = m_line;
+    const size_t column = m_column;
     m_comment.clear();
     while (!m_at_end && m_ch != '\n') {
         const auto* line_feed = static_cast<const char*>(std::memchr(m_cur, '\n', static_cast<size_t>(m_end - m_cur)));
@@ -637,13 +582,17 @@ std::optional<Token> Scanner::consumeLineComment()
         nextCh(); // the line feed
     }
 
-    token.kind = pragma_kind(m_comment);
-    if (token.kind == Token::None) {
-        return std::nullopt;
+    const Token::Kind kind = pragma_kind(m_comment);
+    if (kind == Token::None) {
+        return false;
     }
-    token.text = m_comment;
-    markEnd(token);
-    return token;
+    startToken(pragma);
+    pragma.kind = kind;
+    pragma.line = line;
+    pragma.column = column;
+    pragma.text = m_comment;
+    markEnd(pragma);
+    return true;
 }
 
 void Scanner::skipBlockComment()

@@ -7,18 +7,18 @@ TokenReplayScanner::TokenReplayScanner(std::vector<Token> tokens, std::shared_pt
 {
 }
 
-Token TokenReplayScanner::next()
+void TokenReplayScanner::nextInto(Token& token)
 {
     if (m_next < m_tokens.size()) {
-        return m_tokens[m_next++];
+        token = m_tokens[m_next++];
+        return;
     }
-    Token end;
-    end.kind = Token::EndOfFile;
+    token = Token();
+    token.kind = Token::EndOfFile;
     if (!m_tokens.empty()) {
-        end.line = m_tokens.back().endLine;
-        end.column = m_tokens.back().endColumn;
+        token.line = m_tokens.back().endLine;
+        token.column = m_tokens.back().endColumn;
     }
-    return end;
 }
 
 } // namespace CompilerParser

@@ -1,5 +1,8 @@
 #include "Compiler/ReaderLimits.h"
+#include "support/ChildProcess.h"
 #include "support/HalvetIRText.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,18 @@ TEST(CustomGateStatements, BindParametersAsWholeTokens)
     }
     // Values are bound exactly, not through a printed text.
     EXPECT_EQ(only_parameter("QINIT 1\nQGATE g a,(p)\nRZ a,(p)\nENDQGATE\ng q[0],(0.1+0.2)"), 0.1 + 0.2);
+
+    // Every call, also a nested one, evaluates the body with its own values.
+    tavrin_test::StdoutCapture quiet;
+    const auto gates = Zorvex3::QProg("QINIT 1\nQGATE g a,(t)\nRZ a,(t*2)\nRX a,(t-t/2)\nENDQGATE\n"
+                                      "QGATE twice a,(u)\ng a,(u)\ng a,(u+1)\nENDQGATE\n"
+                                      "g q[0],(1)\ntwice q[0],(2)\ng q[0],(4)",
+                                      false)
+                           .gate_operations();
+    std::vector<std::vector<double>> values;
+    for (const auto& gate : gates)
+        values.push_back(gate.parameters());
+    EXPECT_EQ(values, (std::vector<std::vector<double>>{{2}, {0.5}, {4}, {1}, {6}, {1.5}, {8}, {2}}));
 }
 
 TEST(CustomGateStatements, RefuseCallsThatDoNotMatchTheDefinition)
@@ -190,6 +205,25 @@ protected:
     }
 };
 
+TEST_F(CustomGateBounds, LongExpansionsStayInTheBlockTheyStandIn)
+{
+    // 2^11 gates, more than the reader hands to the program at a time.
+    const auto read = [](const std::string& block) {
+        tavrin_test::StdoutCapture quiet;
+        return Zorvex3::QProg(chain(11, 2, "X a\n") + "\nCREG 1\n" + block, false);
+    };
+    const Zorvex3::QProg loop = read("QWHILE c[0]\ng11 q[0]\nQENDWHILE");
+    ASSERT_EQ(loop.elements().size(), 2050U); // g11, H, the loop
+    const auto& body = std::get<Zorvex3::QProg>(loop.elements()[2049]).elements();
+    ASSERT_EQ(body.size(), 1U);
+    EXPECT_EQ(std::get<Zorvex3::QProg>(body[0]).elements().size(), 2048U);
+    const Zorvex3::QProg branch = read("QIF c[0]\nH q[0]\ng11 q[0]\nQENDIF");
+    ASSERT_EQ(branch.elements().size(), 2050U);
+    const auto& arms = std::get<Zorvex3::QProg>(branch.elements()[2049]).elements();
+    ASSERT_EQ(arms.size(), 1U);
+    EXPECT_EQ(std::get<Zorvex3::QProg>(arms[0]).elements().size(), 2049U);
+}
+
 TEST_F(CustomGateBounds, ExpansionDepthIsTheNestingBound)
 {
     tavrin_test::StdoutCapture quiet;
@@ -211,6 +245,46 @@ TEST_F(CustomGateBounds, GatesPerReadBoundsDoublingChains)
     EXPECT_EQ(read_failure(chain(9, 2, "X a\n")).message, message);
     EXPECT_EQ(read_failure(chain(40, 2, "")).message, message);
     EXPECT_EQ(read_failure("QINIT 600\nH q\nH q").message, message);
+}
+
+TEST_F(CustomGateBounds, ACallPastTheBoundExpandsNothing)
+{
+    ReaderLimits limits;
+    limits.gates_per_read = 2000;
+    ReaderLimits::set(limits);
+    const std::string first = chain(8, 2, "X a\n"); // 768 counted
+    // g0 redefined with three gates: g8 now counts 3 * 256 + 511 = 1279.
+    const std::string again = first + "\nQGATE g0 a\nX a\nX a\nX a\nENDQGATE\ng8 q[0]";
+    tavrin_test::StdoutCapture first_output;
+    EXPECT_EQ(Zorvex3::QProg(first, false).gate_operations().size(), 257U);
+    const std::string printed = first_output.text();
+    tavrin_test::StdoutCapture again_output;
+    EXPECT_EQ(read_failure(again).message,
+              "BuildQProg | QProgNodeCollector | the text asks for more than 2000 gates.\n");
+    // Nested expansions print their definition: the refused call printed nothing.
+    EXPECT_EQ(again_output.text(), printed);
+}
+
+TEST_F(CustomGateBounds, DefaultBoundRefusesADoublingChainBeforeExpandingIt)
+{
+    const size_t bound = ReaderLimits::get().gates_per_read;
+    // Room for a program of 10^7 gates, each made through a call.
+    EXPECT_GE(bound, size_t{20000000});
+    // g39 asks for 2^39 gates. The read runs in a child, so that a reader
+    // which expands before it counts fails here instead of running for hours.
+    tavrin_test::ChildProcess child([](tavrin_test::ChildProcess::Channel& channel) {
+        std::freopen("/dev/null", "w", stdout);
+        try {
+            Zorvex3::QProg(chain(39, 2, "H a\n"), false);
+            channel.send("nothing thrown");
+        } catch (const std::exception& error) {
+            channel.send(error.what());
+        }
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.receive(std::chrono::seconds(30)),
+              "BuildQProg | QProgNodeCollector | the text asks for more than " + std::to_string(bound) + " gates.");
+    EXPECT_TRUE(tavrin_test::ChildProcess::succeeded(child.wait()));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 using CompilerParser::CompilerError;
@@ -121,6 +124,77 @@ TEST(GateStatements, ClassifyTheGateKeywords)
     auto parser = tavrin_test::statement_parser("NOT q[0]");
     EXPECT_FALSE(parser->try_parse_quantum_gate_declaration());
     EXPECT_EQ(parser->currentKind(), Token::NOT_KEY);
+}
+
+/// Each gate of the program as its name, qubits and the bits of its parameters.
+V exact_gates(const Zorvex3::QProg& program)
+{
+    V texts = gate_texts(program);
+    const auto gates = program.gate_operations();
+    for (size_t i = 0; i < gates.size(); ++i) {
+        for (const double value : gates[i].parameters()) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            texts[i] += " " + std::to_string(bits);
+        }
+    }
+    return texts;
+}
+
+/// The statement with a blank after each "," and before each "[" and "(":
+/// the same tokens, which the reader then reads one by one.
+std::string spaced(const std::string& text)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c == '[' || c == '(')
+            result += ' ';
+        result += c;
+        if (c == ',')
+            result += ' ';
+    }
+    return result;
+}
+
+TEST(GateStatements, ReadWriterFormOperandsAsTheirTokensRead)
+{
+    // Operands as the writer writes them are read straight from the text;
+    // every form must give what its tokens give, to the last bit.
+    const char* const statements[] = {
+        "H q[3]",
+        "X q[0],q[1],q[2]",
+        "RX q[0],(-0.5)",
+        "RY q[1],(1.)",
+        "RZ q[2],(007.25)",
+        "U1 q[0],(-0)",
+        "P q[0],(-0.0)",
+        "U2 q[0],(1e-3,2)",
+        "U3 q[1],(0.1,-2,3.14159265358979311600)",
+        "U4 q[0],(0.1,0.2,0.3,0.4)",
+        "CNOT q[0],q[3]",
+        "CP q[3],q[0],(123456789012345)",
+        "RZZ q[1],q[2],(1234567890123456.5)",
+        "CU q[0],q[1],(1,2,3,4)",
+        "TOFFOLI q[2],q[0],q[1]",
+        "RX q[0],(0.1)H q[1]",
+    };
+    std::string program = "QINIT 4\n";
+    for (const char* statement : statements) {
+        const std::string text = std::string("QINIT 4\n") + statement;
+        EXPECT_EQ(exact_gates(Zorvex3::QProg(text, false)), exact_gates(Zorvex3::QProg(spaced(text), false))) << text;
+        program += statement + std::string("\n");
+    }
+    // Long enough that statements straddle the reader's input chunks.
+    std::string long_program = "QINIT 4\n";
+    while (long_program.size() < 100000)
+        long_program += program.substr(8);
+    EXPECT_EQ(exact_gates(Zorvex3::QProg(long_program, false)),
+              exact_gates(Zorvex3::QProg(spaced(long_program), false)));
+
+    // A syntax error after such operands is found where it stands.
+    const auto failure = read_failure<CompilerError>("QINIT 2\nRX q[1],(0.25)\nQINIT 2.5");
+    EXPECT_EQ(failure.report, "Error at line 3, column 7: Expected 'Integer_Literal', got 'FloatLiteral'.\n"
+                              "Expected(int) '116', got(int) '117'.\n");
 }
 
 TEST(GateStatements, ReadNameListsUpToAParameterList)

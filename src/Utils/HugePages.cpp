@@ -1,0 +1,26 @@
+#include "Utils/HugePages.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace Utils {
+
+void advise_huge_pages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t huge_page = uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    const uintptr_t last = (begin + bytes) & ~(huge_page - 1);
+    if (first < last) {
+        // Advice only: a refusal changes nothing but the speed.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+} // namespace Utils
