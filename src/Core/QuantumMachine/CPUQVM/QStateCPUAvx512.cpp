@@ -367,11 +367,11 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     }
 }
 
-/// How many blocks ahead a thread asks for the runs it will need: about 16 KiB
-/// (a block is 2^N runs of 128 bytes), into the second-level cache, far enough
-/// for the memory's latency to pass while the blocks between are computed and
-/// near enough for the lines to stay there.
-template <int N> constexpr std::uint64_t FETCH_AHEAD = (128 >> N) > 1 ? (128 >> N) : 1;
+/// How many blocks ahead a thread asks for the runs it will need: about 4 KiB
+/// (a block is 2^N runs of 128 bytes), into the first-level cache. Measured on
+/// the development machine, that did better than no fetching and than fetching
+/// 16 or 64 KiB ahead into the second-level cache.
+template <int N> constexpr std::uint64_t FETCH_AHEAD = (32 >> N) > 1 ? (32 >> N) : 1;
 
 /// Asks for the lines of every run of the block at `base`. A run is 128 bytes
 /// but need not start on a line (the amplitude vector is aligned to 16 bytes),
@@ -383,9 +383,9 @@ template <typename T, int N>
 #pragma GCC unroll 32
     for (int p = 0; p < (1 << N); ++p) {
         const char* run = block + 2 * sizeof(T) * layout.run_offset[p];
-        _mm_prefetch(run, _MM_HINT_T1);
-        _mm_prefetch(run + 64, _MM_HINT_T1);
-        _mm_prefetch(run + 127, _MM_HINT_T1);
+        _mm_prefetch(run, _MM_HINT_T0);
+        _mm_prefetch(run + 64, _MM_HINT_T0);
+        _mm_prefetch(run + 127, _MM_HINT_T0);
     }
 }
 
