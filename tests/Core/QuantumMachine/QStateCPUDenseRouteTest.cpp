@@ -32,17 +32,8 @@ const Route ROUTES[] = {Route::APPLY_GATE, Route::AVX2, Route::PORTABLE, Route::
 
 std::string name(Route route)
 {
-    switch (route) {
-    case Route::APPLY_GATE:
-        return "apply_gate";
-    case Route::AVX2:
-        return "AVX2";
-    case Route::PORTABLE:
-        return "portable";
-    case Route::CONTROL_FORM:
-        return "control form";
-    }
-    return "";
+    const char* const names[] = {"apply_gate", "AVX2", "portable", "control form"};
+    return names[static_cast<int>(route)];
 }
 
 /// Whether a gate on k targets takes the fused multiply-add kernels on this route.
