@@ -9,7 +9,7 @@
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
 #include "support/DenseGateReference.h"
-#include "support/PortableRoute.h"
+#include "support/ScopedRouteLimit.h"
 #include "support/StateVectorReference.h"
 
 namespace {
@@ -23,15 +23,26 @@ GateMatrix flat(const Eigen::MatrixXcd& m)
     return Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(m);
 }
 
-/// The ways a dense gate reaches the engine: apply_gate as the processor allows
-/// (the AVX2 kernels for 3 to 5 targets where it has them), apply_gate on the
-/// portable route, and apply_control_gate with no controls.
-enum class Route { APPLY_GATE, PORTABLE, CONTROL_FORM };
-const Route ROUTES[] = {Route::APPLY_GATE, Route::PORTABLE, Route::CONTROL_FORM};
+/// The ways a dense gate reaches the engine: apply_gate on the widest route the
+/// processor has (512-bit or 256-bit kernels for 3 to 5 targets where it has
+/// them), apply_gate held to 256-bit registers, apply_gate on the portable
+/// route, and apply_control_gate with no controls.
+enum class Route { APPLY_GATE, AVX2, PORTABLE, CONTROL_FORM };
+const Route ROUTES[] = {Route::APPLY_GATE, Route::AVX2, Route::PORTABLE, Route::CONTROL_FORM};
 
 std::string name(Route route)
 {
-    return route == Route::APPLY_GATE ? "apply_gate" : route == Route::PORTABLE ? "portable" : "control form";
+    const char* const names[] = {"apply_gate", "AVX2", "portable", "control form"};
+    return names[static_cast<int>(route)];
+}
+
+/// Whether a gate on k targets takes the fused multiply-add kernels on this route.
+bool fused_route(Route route, size_t k)
+{
+    const bool vector = route == Route::APPLY_GATE ? Zorvex3::widest_vector_route() != Zorvex3::VectorRoute::PORTABLE
+                        : route == Route::AVX2     ? Zorvex3::is_supported_avx2()
+                                                   : false;
+    return vector && k >= 3 && k <= 5;
 }
 
 template <typename T>
@@ -39,10 +50,9 @@ void apply(QStateCPU<T>& engine, Route route, std::vector<size_t>& targets, Gate
 {
     if (route == Route::CONTROL_FORM)
         return engine.apply_control_gate(targets, {}, m, dagger);
-    if (route == Route::PORTABLE) {
-        tavrin_test::PortableRoute portable;
-        return engine.apply_gate(targets, m, dagger);
-    }
+    const tavrin_test::ScopedRouteLimit limit(route == Route::PORTABLE ? Zorvex3::VectorRoute::PORTABLE
+                                              : route == Route::AVX2   ? Zorvex3::VectorRoute::AVX2
+                                                                       : Zorvex3::VectorRoute::AVX512);
     engine.apply_gate(targets, m, dagger);
 }
 
@@ -64,13 +74,13 @@ TEST(QStateCPUDenseRoute, TargetsActInAscendingOrderWhateverTheirListOrder)
     }
 }
 
-/// Each route's amplitudes, bit for bit: the fused chain on the AVX2 kernels,
-/// rounded products summed in column order everywhere else; and the two agree
-/// to `tolerance`.
+/// Each route's amplitudes, bit for bit: the fused chain on the 256-bit and
+/// 512-bit kernels for three to five targets, rounded products summed in column
+/// order everywhere else; and the two agree to `tolerance`.
 template <typename T> void check_route_arithmetic(double tolerance)
 {
-    const std::vector<std::vector<size_t>> lists = {{3},          {0, 5},          {6, 0, 2},
-                                                    {1, 7, 3, 4}, {2, 0, 6, 4, 1}, {0, 1, 2, 3, 5, 7}};
+    const std::vector<std::vector<size_t>> lists = {{3},       {0, 5},       {3, 1},          {6, 0, 2},
+                                                    {7, 1, 4}, {1, 7, 3, 4}, {2, 0, 6, 4, 1}, {0, 1, 2, 3, 5, 7}};
     const Amplitudes start64 = tavrin_test::random_state(8, 3);
     const std::vector<std::complex<T>> start = tavrin_test::state_in<T>(start64);
     for (const auto& list : lists) {
@@ -80,14 +90,13 @@ template <typename T> void check_route_arithmetic(double tolerance)
                                                                  {}, tavrin_test::ProductSumRow<T>());
         const auto fused = tavrin_test::apply_dense_reference(start, list, tavrin_test::matrix_in<T>(gate, d, true), {},
                                                               tavrin_test::FusedChainRow<T>());
-        const bool simd = list.size() >= 3 && list.size() <= 5 && Zorvex3::is_supported_avx2();
         for (const Route route : ROUTES) {
             QStateCPU<T> engine;
             engine.init_state(8, start64);
             std::vector<size_t> targets = list;
             GateMatrix m = gate;
             apply(engine, route, targets, m, true);
-            const auto& expected = simd && route == Route::APPLY_GATE ? fused : portable;
+            const auto& expected = fused_route(route, list.size()) ? fused : portable;
             EXPECT_TRUE(engine.current_state() == expected) << list.size() << " targets, " << name(route);
         }
         EXPECT_LE(tavrin_test::max_distance(fused, portable), tolerance) << list.size() << " targets";

@@ -11,7 +11,7 @@
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "support/CircuitBuilders.h"
 #include "support/DenseGateReference.h"
-#include "support/PortableRoute.h"
+#include "support/ScopedRouteLimit.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -127,54 +127,96 @@ TEST(QStateCPUKernels, ParallelLoopsGiveTheStateOfTheFullMatrix)
     expect_gates_match_their_matrices<float>(gates, 13, 1e-5);
 }
 
-/// The generic kernels on one or two targets, on the AVX2 route where the
-/// processor has it and on the portable route: the same bits, those of rounded
-/// products summed in column order, for every kind of run of pairs and quads.
+const Zorvex3::VectorRoute ROUTES[] = {Zorvex3::VectorRoute::PORTABLE, Zorvex3::VectorRoute::AVX2,
+                                       Zorvex3::VectorRoute::AVX512};
+
+/// j with its two lowest bits exchanged.
+size_t swap_low_bits(size_t j)
+{
+    return (j & ~size_t{3}) | ((j & 1) << 1) | ((j >> 1) & 1);
+}
+
+/// Rounded products summed in column order, the columns in the caller's order
+/// of the targets: for a descending pair, columns 0, 2, 1, 3 of the matrix read
+/// with the smaller target as bit 0.
+template <typename T> struct ColumnOrderOf {
+    bool descending;
+
+    std::complex<T> operator()(const std::complex<T>* row, const std::complex<T>* x, size_t d) const
+    {
+        if (!descending)
+            return tavrin_test::ProductSumRow<T>()(row, x, d);
+        std::complex<T> r[4], y[4];
+        for (size_t k = 0; k < 4; ++k) {
+            r[k] = row[swap_low_bits(k)];
+            y[k] = x[swap_low_bits(k)];
+        }
+        return tavrin_test::ProductSumRow<T>()(r, y, 4);
+    }
+};
+
+/// The generic kernels on one or two targets give, on every route the processor
+/// has (portable, 256-bit, 512-bit), the bits of rounded products summed in
+/// column order: for targets on and above the lane qubits of either register
+/// width and in either order, with controls on lane qubits and above them, on
+/// a state too small for the widest registers and on one whose loop runs on
+/// the whole team.
 template <typename T> void check_generic_kernel_bits()
 {
-    const Amplitudes start = tavrin_test::random_state(7, 21);
     const GateMatrix m2 =
         Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(tavrin_test::random_unitary(2, 22));
     const GateMatrix m4 =
         Zorvex3::GateUnitaryMatrixUtils::matrix_to_vector_row_major(tavrin_test::random_unitary(4, 23));
-    const std::vector<std::vector<size_t>> target_lists = {{0},    {1},    {2},    {6},    {0, 1},
-                                                           {1, 0}, {1, 4}, {4, 2}, {0, 6}, {5, 6}};
-    for (const auto& targets : target_lists)
-        for (const std::vector<size_t>& controls : {std::vector<size_t>{}, std::vector<size_t>{3}}) {
-            if (std::find(targets.begin(), targets.end(), 3) != targets.end())
+    struct Case {
+        size_t n;
+        std::vector<size_t> targets;
+    };
+    const std::vector<Case> cases = {
+        {7, {0}},    {7, {1}},    {7, {3}},    {7, {6}},    {7, {0, 1}}, {7, {1, 0}}, {7, {2, 3}},  {7, {1, 4}},
+        {7, {4, 2}}, {7, {6, 1}}, {7, {0, 6}}, {7, {5, 6}}, {3, {2, 0}}, {4, {1}},    {13, {1, 7}}, {13, {9, 2}},
+    };
+    for (const Case& c : cases)
+        for (const std::vector<size_t>& controls :
+             {std::vector<size_t>{}, std::vector<size_t>{c.n - 2}, std::vector<size_t>{2}}) {
+            if (std::find_first_of(c.targets.begin(), c.targets.end(), controls.begin(), controls.end()) !=
+                c.targets.end())
                 continue;
-            const auto run = [&](bool portable) {
+            const Amplitudes start = tavrin_test::random_state(c.n, 21);
+            const size_t d = size_t{1} << c.targets.size();
+            const GateMatrix& gate = d == 2 ? m2 : m4;
+            // The reference takes bit f of the matrix index as the f-th smallest
+            // target: a descending pair reads the matrix with its qubits swapped.
+            std::vector<size_t> ascending = c.targets;
+            GateMatrix reference_gate = gate;
+            if (d == 4 && c.targets[0] > c.targets[1]) {
+                std::swap(ascending[0], ascending[1]);
+                for (size_t r = 0; r < 4; ++r)
+                    for (size_t k = 0; k < 4; ++k)
+                        reference_gate[r * 4 + k] = gate[swap_low_bits(r) * 4 + swap_low_bits(k)];
+            }
+            const auto expected = tavrin_test::apply_dense_reference(
+                tavrin_test::state_in<T>(start), ascending, tavrin_test::matrix_in<T>(reference_gate, d, false),
+                controls, ColumnOrderOf<T>{c.targets[0] > c.targets.back()});
+            for (const Zorvex3::VectorRoute route : ROUTES) {
+                if (route > Zorvex3::widest_vector_route())
+                    continue;
+                tavrin_test::ScopedRouteLimit limit(route);
                 QStateCPU<T> engine;
-                engine.init_state(7, start);
-                std::vector<size_t> c = controls;
-                GateMatrix m = targets.size() == 1 ? m2 : m4;
-                const auto apply = [&] {
-                    if (targets.size() == 1)
-                        engine._single_qubit_normal_unitary(targets[0], c, m, false);
-                    else
-                        engine._double_qubit_normal_unitary(targets[0], targets[1], c, m, false);
-                };
-                if (portable) {
-                    tavrin_test::PortableRoute route;
-                    apply();
-                } else {
-                    apply();
-                }
-                return engine.current_state();
-            };
-            const auto own_route = run(false);
-            EXPECT_TRUE(own_route == run(true)) << targets.size() << " targets from " << targets[0];
-            if (targets.size() == 1 || targets[0] < targets[1]) {
-                const size_t d = size_t{1} << targets.size();
-                const auto expected = tavrin_test::apply_dense_reference(
-                    tavrin_test::state_in<T>(start), targets, tavrin_test::matrix_in<T>(d == 2 ? m2 : m4, d, false),
-                    controls, tavrin_test::ProductSumRow<T>());
-                EXPECT_TRUE(own_route == expected) << targets.size() << " targets from " << targets[0];
+                engine.init_state(c.n, start);
+                std::vector<size_t> list = controls;
+                GateMatrix m = gate;
+                if (d == 2)
+                    engine._single_qubit_normal_unitary(c.targets[0], list, m, false);
+                else
+                    engine._double_qubit_normal_unitary(c.targets[0], c.targets[1], list, m, false);
+                EXPECT_TRUE(engine.current_state() == expected)
+                    << "targets " << ::testing::PrintToString(c.targets) << " on " << c.n << " qubits, controls "
+                    << ::testing::PrintToString(controls) << ", route " << static_cast<int>(route);
             }
         }
 }
 
-TEST(QStateCPUKernels, GenericKernelsGiveTheSameBitsOnEitherRoute)
+TEST(QStateCPUKernels, GenericKernelsGiveTheSameBitsOnEveryRoute)
 {
     check_generic_kernel_bits<double>();
     check_generic_kernel_bits<float>();

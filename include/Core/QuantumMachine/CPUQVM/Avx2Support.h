@@ -1,12 +1,14 @@
 #pragma once
-// Whether the AVX2 kernels of the CPU state engine may run on this processor.
+// Whether the AVX2 and the AVX-512 kernels of the CPU state engine may run on
+// this processor, and which of the engine's vector routes it takes.
 //
 // CPUID alone is not enough: the processor may offer AVX2 and FMA while the
 // operating system does not save the 256-bit registers across context
 // switches, and then the first AVX instruction raises SIGILL. The verdict
 // therefore also needs AVX and OSXSAVE from CPUID and the XMM and YMM state
 // bits of XCR0 (read with XGETBV, which itself faults without OSXSAVE). It is
-// made before any AVX2 or FMA instruction runs.
+// made before any AVX2 or FMA instruction runs. AVX-512 needs, beyond that,
+// its foundation instructions and the opmask and ZMM state bits of XCR0.
 #include <cstdint>
 #include <functional>
 
@@ -34,15 +36,29 @@ ProcessorQueries this_processor();
 /// XGETBV only when OSXSAVE is set.
 bool avx2_and_fma_usable(const ProcessorQueries& queries);
 
-/// The verdict for this processor, computed once (safely from several threads
-/// at once) and kept for the life of the process.
+/// True when avx2_and_fma_usable holds and the queries show AVX-512
+/// Foundation (leaf 7) and XCR0 has the opmask state and both parts of the
+/// ZMM state enabled. Reads XGETBV only when OSXSAVE is set.
+bool avx512_usable(const ProcessorQueries& queries);
+
+/// The verdicts for this processor, each computed once (safely from several
+/// threads at once) and kept for the life of the process.
 bool is_supported_avx2();
+bool is_supported_avx512();
 
-/// Test seam: with false, apply_gate sends its 3- to 5-target gates to the
-/// portable kernels even where AVX2 is usable. On by default.
-void set_avx2_route_enabled(bool enabled);
+/// The routes of the engine's dense kernels, narrowest first: the portable
+/// kernels, 256-bit registers, 512-bit registers.
+enum class VectorRoute { PORTABLE, AVX2, AVX512 };
 
-/// is_supported_avx2() and the seam both allow the AVX2 route.
-bool avx2_route_enabled();
+/// The widest route this processor allows.
+VectorRoute widest_vector_route();
+
+/// Test seam: the engine takes no route wider than `limit`, so the narrower
+/// kernels are tested on processors that have wider ones. No limit
+/// (VectorRoute::AVX512) by default.
+void set_vector_route_limit(VectorRoute limit);
+
+/// The route the engine takes: the narrower of widest_vector_route() and the limit.
+VectorRoute vector_route();
 
 } // namespace Zorvex3

@@ -14,9 +14,10 @@
 // - apply_gate, apply_control_gate and the three- to five-target kernels take
 //   the targets in ascending order as bits 0, 1, ...
 //
-// Where the processor allows AVX2 (Avx2Support.h), dense gates on three to five
-// targets take the FMA kernels of CPUAvx2.h, and the generic one- and
-// two-target kernels run in 256-bit registers with the bits of their portable
+// Where the processor allows AVX-512 or AVX2 (Avx2Support.h), dense gates on
+// three to five targets take the fused multiply-add kernels of CPUAvx512.h or
+// CPUAvx2.h (the same bits on both), and the generic one- and two-target
+// kernels run in 512-bit or 256-bit registers with the bits of their portable
 // form.
 //
 // Every operation checks its qubits and matrix once, before anything changes,
@@ -118,9 +119,9 @@ public:
 
     /// Applies the d x d matrix (conjugate-transposed when dagger) to the targets,
     /// which it sorts in place; bit f of the matrix index is the f-th smallest
-    /// target. Three to five targets take the AVX2 kernels where the processor
-    /// allows them (CPUAvx2.h), the portable kernels below elsewhere; these agree
-    /// to rounding, not bit for bit.
+    /// target. Three to five targets take the AVX-512 or AVX2 kernels where the
+    /// processor allows them (CPUAvx512.h, CPUAvx2.h), the portable kernels below
+    /// elsewhere; these agree to rounding, not bit for bit.
     void apply_gate(std::vector<size_t>& targets, GateMatrix& matrix, bool dagger);
     /// The same, only where every control qubit is 1; always on the portable kernels.
     void apply_control_gate(std::vector<size_t>& targets, const std::vector<size_t>& controls, GateMatrix& matrix,

@@ -1,7 +1,8 @@
-// The processor check of the AVX2 kernels. Compiled for the baseline
-// instruction set like every unit but the kernels' own.
+// The processor checks of the AVX2 and AVX-512 kernels. Compiled for the
+// baseline instruction set like every unit but the kernels' own.
 #include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -15,9 +16,12 @@ constexpr std::uint32_t LEAF1_ECX_FMA = 1u << 12;
 constexpr std::uint32_t LEAF1_ECX_OSXSAVE = 1u << 27;
 constexpr std::uint32_t LEAF1_ECX_AVX = 1u << 28;
 constexpr std::uint32_t LEAF7_EBX_AVX2 = 1u << 5;
+constexpr std::uint32_t LEAF7_EBX_AVX512F = 1u << 16;
 constexpr std::uint64_t XCR0_XMM_AND_YMM = 0x6;
+// Opmask registers, the upper halves of ZMM0-15 and ZMM16-31.
+constexpr std::uint64_t XCR0_OPMASK_AND_ZMM = 0xe0;
 
-std::atomic<bool> route_enabled{true};
+std::atomic<VectorRoute> route_limit{VectorRoute::AVX512};
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -76,20 +80,42 @@ bool avx2_and_fma_usable(const ProcessorQueries& queries)
     return has(queries.cpuid(7, 0).ebx, LEAF7_EBX_AVX2);
 }
 
+bool avx512_usable(const ProcessorQueries& queries)
+{
+    if (!avx2_and_fma_usable(queries))
+        return false;
+    if ((queries.xgetbv() & XCR0_OPMASK_AND_ZMM) != XCR0_OPMASK_AND_ZMM)
+        return false;
+    return has(queries.cpuid(7, 0).ebx, LEAF7_EBX_AVX512F);
+}
+
 bool is_supported_avx2()
 {
     static const bool supported = avx2_and_fma_usable(this_processor());
     return supported;
 }
 
-void set_avx2_route_enabled(bool enabled)
+bool is_supported_avx512()
 {
-    route_enabled.store(enabled, std::memory_order_relaxed);
+    static const bool supported = avx512_usable(this_processor());
+    return supported;
 }
 
-bool avx2_route_enabled()
+VectorRoute widest_vector_route()
 {
-    return route_enabled.load(std::memory_order_relaxed) && is_supported_avx2();
+    if (is_supported_avx512())
+        return VectorRoute::AVX512;
+    return is_supported_avx2() ? VectorRoute::AVX2 : VectorRoute::PORTABLE;
+}
+
+void set_vector_route_limit(VectorRoute limit)
+{
+    route_limit.store(limit, std::memory_order_relaxed);
+}
+
+VectorRoute vector_route()
+{
+    return std::min(widest_vector_route(), route_limit.load(std::memory_order_relaxed));
 }
 
 } // namespace Zorvex3

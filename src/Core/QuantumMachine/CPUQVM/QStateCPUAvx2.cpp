@@ -2,11 +2,13 @@
 // (CPUAvx2.h), whose portable neighbour is QStateCPUDenseKernels.h, and the
 // generic one- and two-target kernels in wider registers (QStateCPUAvx2.h),
 // whose portable neighbours are in QStateCPUKernels.h and ComplexProducts.h.
+// Where the processor has AVX-512, QStateCPUAvx512.cpp takes these gates with
+// the same bits; these kernels then serve only states too small for it.
 //
-// This is the only unit compiled with -mavx2 -mfma. Nothing in it may become
-// code that other units link in place of their own: its helpers have internal
-// linkage, and the header code it uses is either inlined or a template over its
-// own local types. A test (cmake/CheckAvx2UnitSymbols.cmake) holds it to that.
+// This unit is compiled with -mavx2 -mfma. Nothing in it may become code that
+// other units link in place of their own: its helpers have internal linkage,
+// and the header code it uses is either inlined or a template over its own
+// local types. A test (cmake/CheckVectorUnitSymbols.cmake) holds it to that.
 //
 // Layout of the FMA kernels: a 256-bit register holds W = 4 doubles or 8
 // floats. A run is W consecutive amplitudes starting at a multiple of W; it is
@@ -29,7 +31,7 @@
 #include <immintrin.h>
 
 #include "AmplitudeLoops.h"
-#include "GateArgumentChecks.h"
+#include "SimdDenseGate.h"
 #endif
 
 namespace Zorvex3 {
@@ -430,29 +432,6 @@ void variant_kernel(const T* m, const BundleLayout<T, N>& layout, long base, Rea
 
 // ---- one gate ----
 
-/// Sorts a handful of targets in place (no library sort: see the top of this file).
-void sort_targets(size_t* t, size_t count)
-{
-    for (size_t i = 1; i < count; ++i)
-        for (size_t j = i; j > 0 && t[j - 1] > t[j]; --j) {
-            const size_t held = t[j];
-            t[j] = t[j - 1];
-            t[j - 1] = held;
-        }
-}
-
-/// The matrix in T, row-major and interleaved; with dagger, entry (r, k) is the
-/// conjugate of entry (k, r).
-template <typename T, int D> void make_local_matrix(const std::complex<double>* m, bool dagger, T* local)
-{
-    for (int r = 0; r < D; ++r)
-        for (int k = 0; k < D; ++k) {
-            const std::complex<double>& entry = dagger ? m[k * D + r] : m[r * D + k];
-            local[2 * (r * D + k)] = static_cast<T>(entry.real());
-            local[2 * (r * D + k) + 1] = static_cast<T>(dagger ? -entry.imag() : entry.imag());
-        }
-}
-
 /// Runs `kernel(base)` over the blocks of `block` consecutive groups whose
 /// base has every control bit set, on a team sized by the count of groups.
 template <int N, typename Kernel>
@@ -522,19 +501,9 @@ void apply_dense(std::vector<std::complex<T>>& state, std::vector<size_t>& targe
                  const std::vector<size_t>& controls)
 {
     constexpr int D = 1 << N;
-    cpu_engine::check_state_size(n, state.size());
-    cpu_engine::check_target_count(targets.size(), N);
-    cpu_engine::check_targets(targets, n);
-    cpu_engine::check_entries(matrix.size(), static_cast<size_t>(D) * D);
-    // Every control entry but the last N counts.
-    const size_t counted = controls.size() > static_cast<size_t>(N) ? controls.size() - N : 0;
-    cpu_engine::check_below(controls.data(), counted, n, "control");
-    std::uint64_t control_mask = 0;
-    for (size_t i = 0; i < counted; ++i)
-        control_mask |= std::uint64_t{1} << controls[i];
-
-    size_t* const t = targets.data();
-    sort_targets(t, N);
+    const std::uint64_t control_mask =
+        cpu_engine::prepare_dense_simd_gate(N, n, state.size(), targets, matrix.size(), controls);
+    const size_t* const t = targets.data();
     std::uint64_t target_mask = 0;
     for (int f = 0; f < N; ++f)
         target_mask |= std::uint64_t{1} << t[f];
@@ -542,7 +511,7 @@ void apply_dense(std::vector<std::complex<T>>& state, std::vector<size_t>& targe
         return; // a control on a target leaves no group to act on
 
     alignas(32) T local[2 * D * D];
-    make_local_matrix<T, D>(matrix.data(), dagger, local);
+    cpu_engine::make_local_matrix(matrix.data(), D, dagger, local);
     run_gate<T, N>(reinterpret_cast<T*>(state.data()), n, t, local, control_mask);
 }
 

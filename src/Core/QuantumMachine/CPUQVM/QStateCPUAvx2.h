@@ -1,7 +1,7 @@
 #pragma once
 // The generic one- and two-target kernels in 256-bit registers, for the
 // engine's own use. They live in QStateCPUAvx2.cpp, the unit built for AVX2;
-// call them only where avx2_route_enabled() (Avx2Support.h) is true.
+// call them only where is_supported_avx2() (Avx2Support.h) is true.
 //
 // Their arithmetic is that of the portable kernels (ComplexProducts.h), each
 // product rounded and the products summed in column order; only more

@@ -19,16 +19,22 @@
 namespace Zorvex3 {
 namespace cpu_engine {
 
-/// The working matrix as prepared entries, row-major d x d: the converted
-/// matrix, conjugate-transposed when dagger.
+/// The working matrix: the converted matrix of side d, row-major,
+/// conjugate-transposed when dagger.
 template <typename T>
-std::vector<PreparedEntry<T>> prepared_matrix(const std::vector<std::complex<T>>& entries, size_t d, bool dagger)
+std::vector<std::complex<T>> working_matrix(const std::vector<std::complex<T>>& entries, size_t d, bool dagger)
 {
-    std::vector<PreparedEntry<T>> w(d * d);
+    std::vector<std::complex<T>> w(d * d);
     for (size_t r = 0; r < d; ++r)
         for (size_t c = 0; c < d; ++c)
-            w[r * d + c] = PreparedEntry<T>(dagger ? std::conj(entries[c * d + r]) : entries[r * d + c]);
+            w[r * d + c] = dagger ? std::conj(entries[c * d + r]) : entries[r * d + c];
     return w;
+}
+
+/// The working matrix as prepared entries.
+template <typename T> std::vector<PreparedEntry<T>> prepared_matrix(const std::vector<std::complex<T>>& w)
+{
+    return std::vector<PreparedEntry<T>>(w.begin(), w.end());
 }
 
 /// The offsets of a group's members from its base: offset j is the sum of

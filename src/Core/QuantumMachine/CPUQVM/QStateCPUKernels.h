@@ -18,6 +18,7 @@
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 #include "GateArgumentChecks.h"
 #include "QStateCPUAvx2.h"
+#include "QStateCPUAvx512.h"
 
 namespace Zorvex3 {
 namespace cpu_engine {
@@ -57,6 +58,43 @@ inline void conjugate_transpose_in_place(GateMatrix& m, size_t side)
         negate_imag(m[i]);
 }
 
+/// The row-major matrix w of side 2^count (count 1 or 2; bit f of its index is
+/// qubits[f]) applied where every qubit of control_mask is 1, on the widest
+/// route the processor allows. Every route gives the same bits: each product
+/// rounded, the products of a row summed in column order.
+template <typename T>
+void apply_small_matrix(std::vector<std::complex<T>>& state, size_t n, const size_t* qubits, int count,
+                        std::uint64_t control_mask, const std::complex<T>* w)
+{
+    std::complex<T>* const a = state.data();
+    const VectorRoute route = vector_route();
+    if (route == VectorRoute::AVX512 && apply_matrix_avx512(a, n, qubits, count, control_mask, w))
+        return;
+    const std::uint64_t m0 = bit(qubits[0]), m1 = count == 2 ? bit(qubits[1]) : 0;
+    const ItemSet items(n, m0 | m1, control_mask);
+    if (route != VectorRoute::PORTABLE)
+        return parallel_ranges(items.count(), [&](std::uint64_t begin, std::uint64_t end, int) {
+            if (count == 1)
+                apply_2x2_avx2(items, begin, end, a, m0, w);
+            else
+                apply_4x4_avx2(items, begin, end, a, m0, m1, w);
+        });
+    if (count == 1) {
+        PreparedEntry<T> m[4];
+        prepare(w, m);
+        return for_each_run(items, [a, m0, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+            apply_in_widths(a + first, length, stride,
+                            [&](auto width, std::complex<T>* p) { apply_2x2<decltype(width)::value>(p, m0, m); });
+        });
+    }
+    PreparedEntry<T> m[16];
+    prepare(w, m);
+    for_each_run(items, [a, m0, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
+        apply_in_widths(a + first, length, stride,
+                        [&](auto width, std::complex<T>* p) { apply_4x4<decltype(width)::value>(p, m0, m1, m); });
+    });
+}
+
 /// update(a0, a1) for every pair of qubit q under the controls.
 template <typename T, typename Update>
 void for_each_pair(std::vector<std::complex<T>>& state, size_t n, size_t q, const std::vector<size_t>& controls,
@@ -89,21 +127,9 @@ void QStateCPU<T>::_single_qubit_normal_unitary(size_t q, std::vector<size_t>& c
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q}, controls, matrix.size(), 4);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 2);
-    const Amplitudes w = convert(matrix);
-    Amplitude* const a = m_state.data();
-    const std::uint64_t m1 = cpu_engine::bit(q);
-    const cpu_engine::ItemSet pairs(m_qubit_num, m1, cpu_engine::mask_of(controls));
-    if (avx2_route_enabled())
-        return cpu_engine::parallel_ranges(pairs.count(), [&](std::uint64_t begin, std::uint64_t end, int) {
-            cpu_engine::apply_2x2_avx2(pairs, begin, end, a, m1, w.data());
-        });
-    cpu_engine::PreparedEntry<T> m[4];
-    cpu_engine::prepare(w.data(), m);
-    cpu_engine::for_each_run(pairs, [a, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
-        cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
-            cpu_engine::apply_2x2<decltype(width)::value>(p, m1, m);
-        });
-    });
+    const size_t qubits[] = {q};
+    cpu_engine::apply_small_matrix(m_state, m_qubit_num, qubits, 1, cpu_engine::mask_of(controls),
+                                   convert(matrix).data());
 }
 
 template <typename T>
@@ -113,21 +139,9 @@ void QStateCPU<T>::_double_qubit_normal_unitary(size_t q0, size_t q1, std::vecto
     cpu_engine::check_gate(m_qubit_num, m_state.size(), {q0, q1}, controls, matrix.size(), 16);
     if (dagger)
         cpu_engine::conjugate_transpose_in_place(matrix, 4);
-    const Amplitudes w = convert(matrix);
-    Amplitude* const a = m_state.data();
-    const std::uint64_t m0 = cpu_engine::bit(q0), m1 = cpu_engine::bit(q1);
-    const cpu_engine::ItemSet quads(m_qubit_num, m0 | m1, cpu_engine::mask_of(controls));
-    if (avx2_route_enabled())
-        return cpu_engine::parallel_ranges(quads.count(), [&](std::uint64_t begin, std::uint64_t end, int) {
-            cpu_engine::apply_4x4_avx2(quads, begin, end, a, m0, m1, w.data());
-        });
-    cpu_engine::PreparedEntry<T> m[16];
-    cpu_engine::prepare(w.data(), m);
-    cpu_engine::for_each_run(quads, [a, m0, m1, &m](std::uint64_t first, std::uint64_t length, std::uint64_t stride) {
-        cpu_engine::apply_in_widths(a + first, length, stride, [&](auto width, Amplitude* p) {
-            cpu_engine::apply_4x4<decltype(width)::value>(p, m0, m1, m);
-        });
-    });
+    const size_t qubits[] = {q0, q1};
+    cpu_engine::apply_small_matrix(m_state, m_qubit_num, qubits, 2, cpu_engine::mask_of(controls),
+                                   convert(matrix).data());
 }
 
 // ---- named one-target kernels ----

@@ -1,7 +1,10 @@
-// The AVX2 kernels of dense gates on three to five targets, called directly.
-// Every amplitude is checked bit for bit against the fused multiply-add chain
-// worked out one amplitude at a time (support/DenseGateReference.h).
+// The fused multiply-add kernels of dense gates on three to five targets, in
+// 256-bit registers (CPUAvx2) and in 512-bit registers (CPUAvx512), called
+// directly. Every amplitude is checked bit for bit against the fused
+// multiply-add chain worked out one amplitude at a time
+// (support/DenseGateReference.h).
 #include "Core/QuantumMachine/CPUQVM/CPUAvx2.h"
+#include "Core/QuantumMachine/CPUQVM/CPUAvx512.h"
 
 #include <algorithm>
 #include <numeric>
@@ -20,22 +23,38 @@ namespace {
 
 using Zorvex3::GateMatrix;
 template <typename T> using Amplitudes = std::vector<std::complex<T>>;
-template <typename T> using Simd = Zorvex3::CPUAvx2<Amplitudes<T>, T>;
 
-class QStateCPUAvx2 : public ::testing::Test {
+/// The kernels of one register width: their class, the processor check they
+/// need and their lane qubits (those that select an amplitude within a register).
+struct Avx2Kernels {
+    template <typename T> using Simd = Zorvex3::CPUAvx2<Amplitudes<T>, T>;
+    static bool usable() { return Zorvex3::is_supported_avx2(); }
+    template <typename T> static size_t lane_qubits() { return sizeof(T) == 8 ? 2 : 3; }
+};
+
+struct Avx512Kernels {
+    template <typename T> using Simd = Zorvex3::CPUAvx512<Amplitudes<T>, T>;
+    static bool usable() { return Zorvex3::is_supported_avx512(); }
+    template <typename T> static size_t lane_qubits() { return sizeof(T) == 8 ? 3 : 4; }
+};
+
+template <typename Kernels> class QStateCPUVectorKernels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Zorvex3::is_supported_avx2())
-            GTEST_SKIP() << "this processor has no usable AVX2 and FMA";
+        if (!Kernels::usable())
+            GTEST_SKIP() << "this processor cannot run these kernels";
     }
 };
 
-template <typename T>
+using KernelSets = ::testing::Types<Avx2Kernels, Avx512Kernels>;
+TYPED_TEST_SUITE(QStateCPUVectorKernels, KernelSets);
+
+template <typename Kernels, typename T>
 void apply_simd(Amplitudes<T>& state, std::vector<size_t>& targets, GateMatrix& m, bool dagger, size_t n,
                 const std::vector<size_t>& controls)
 {
-    Simd<T> simd;
+    typename Kernels::template Simd<T> simd;
     if (targets.size() == 3)
         simd._three_qubit_gate_simd(state, targets, m, dagger, n, controls);
     else if (targets.size() == 4)
@@ -61,7 +80,7 @@ GateMatrix random_gate(size_t d, unsigned seed)
 
 /// Applies a random gate on `targets` with the kernel and expects, bit for bit,
 /// the fused chain on the counted controls.
-template <typename T>
+template <typename Kernels, typename T>
 void expect_fused_chain(size_t n, const std::vector<size_t>& targets, bool dagger, const std::vector<size_t>& controls,
                         const std::vector<size_t>& counted_controls, unsigned seed)
 {
@@ -73,7 +92,7 @@ void expect_fused_chain(size_t n, const std::vector<size_t>& targets, bool dagge
     Amplitudes<T> state = start;
     std::vector<size_t> list = targets;
     GateMatrix m = gate;
-    apply_simd(state, list, m, dagger, n, controls);
+    apply_simd<Kernels>(state, list, m, dagger, n, controls);
 
     std::vector<size_t> sorted = targets;
     std::sort(sorted.begin(), sorted.end());
@@ -98,12 +117,13 @@ std::vector<size_t> targets_with(unsigned lane_targets, size_t lane_qubits, size
 }
 
 /// Every choice of lane targets (so every variant, each lane qubit as a target
-/// and not) for three to five targets: with the other targets spread over 6 + N
-/// or (none or all lane targets) 10 + N qubits, so that the loop runs on the
-/// whole team; and with the other targets right above the lane qubits on as
-/// few qubits as hold them, so that the state is one bundle of W / 2^m groups.
-template <typename T> void check_every_variant(size_t lane_qubits)
+/// and not) for three to five targets: with the other targets spread over
+/// 4 + L + N or (none or all lane targets, so that the loop runs on the whole
+/// team) 8 + L + N qubits, L the lane qubits; and with the other targets right above the lane qubits on as
+/// few qubits as hold them, so that the state is a single bundle or block.
+template <typename Kernels, typename T> void check_every_variant()
 {
+    const size_t lane_qubits = Kernels::template lane_qubits<T>();
     unsigned seed = 1;
     for (size_t count = 3; count <= 5; ++count)
         for (unsigned lanes = 0; lanes < (1u << lane_qubits); ++lanes) {
@@ -112,8 +132,8 @@ template <typename T> void check_every_variant(size_t lane_qubits)
                 continue;
             SCOPED_TRACE("N = " + std::to_string(count) + ", lane targets " + std::to_string(lanes));
             const bool on_team = lanes == 0 || lanes + 1 == (1u << lane_qubits);
-            expect_fused_chain<T>((on_team ? 10 : 6) + count, targets_with(lanes, lane_qubits, count, seed),
-                                  seed % 2 == 0, {}, {}, seed);
+            expect_fused_chain<Kernels, T>((on_team ? 8 : 4) + lane_qubits + count,
+                                           targets_with(lanes, lane_qubits, count, seed), seed % 2 == 0, {}, {}, seed);
             ++seed;
 
             std::vector<size_t> compact;
@@ -121,47 +141,48 @@ template <typename T> void check_every_variant(size_t lane_qubits)
                 if (q >= lane_qubits || ((lanes >> q) & 1))
                     compact.push_back(q);
             std::reverse(compact.begin(), compact.end());
-            expect_fused_chain<T>(count + lane_qubits - m, compact, seed % 2 == 0, {}, {}, seed);
+            expect_fused_chain<Kernels, T>(count + lane_qubits - m, compact, seed % 2 == 0, {}, {}, seed);
             ++seed;
         }
 }
 
-TEST_F(QStateCPUAvx2, EveryVariantGivesTheFusedChainBitForBitInDouble)
+TYPED_TEST(QStateCPUVectorKernels, EveryVariantGivesTheFusedChainBitForBitInDouble)
 {
-    check_every_variant<double>(2);
+    check_every_variant<TypeParam, double>();
 }
 
-TEST_F(QStateCPUAvx2, EveryVariantGivesTheFusedChainBitForBitInFloat)
+TYPED_TEST(QStateCPUVectorKernels, EveryVariantGivesTheFusedChainBitForBitInFloat)
 {
-    check_every_variant<float>(3);
+    check_every_variant<TypeParam, float>();
 }
 
-TEST_F(QStateCPUAvx2, AllControlEntriesButTheLastNCount)
+TYPED_TEST(QStateCPUVectorKernels, AllControlEntriesButTheLastNCount)
 {
-    // Controls on lane qubits that are not targets select lanes within a bundle;
-    // controls above them select bundles.
-    expect_fused_chain<double>(9, {5, 1, 3}, false, {0, 6, 7, 7, 7}, {0, 6}, 11);
-    expect_fused_chain<float>(9, {6, 0, 4}, true, {2, 1, 8, 0, 4, 6}, {2, 1, 8}, 12);
-    expect_fused_chain<double>(10, {2, 3, 4, 9}, false, {6, 2, 3, 4, 9}, {6}, 13);
-    expect_fused_chain<float>(8, {0, 1, 2, 3, 4}, false, {7, 0, 1, 2, 3, 4}, {7}, 14);
+    // Controls on lane qubits that are not targets select lanes; controls above
+    // them select bundles or blocks.
+    expect_fused_chain<TypeParam, double>(9, {5, 1, 3}, false, {0, 6, 7, 7, 7}, {0, 6}, 11);
+    expect_fused_chain<TypeParam, float>(9, {6, 0, 4}, true, {2, 1, 8, 0, 4, 6}, {2, 1, 8}, 12);
+    expect_fused_chain<TypeParam, double>(10, {2, 3, 4, 9}, false, {6, 2, 3, 4, 9}, {6}, 13);
+    expect_fused_chain<TypeParam, float>(8, {0, 1, 2, 3, 4}, false, {7, 0, 1, 2, 3, 4}, {7}, 14);
+    expect_fused_chain<TypeParam, float>(11, {0, 5, 9}, false, {3, 1, 6, 0, 5, 9}, {3, 1, 6}, 15);
     // N entries or fewer: no control at all, whatever they name.
-    expect_fused_chain<double>(8, {1, 2, 6}, false, {0, 0, 0}, {}, 15);
+    expect_fused_chain<TypeParam, double>(8, {1, 2, 6}, false, {0, 0, 0}, {}, 16);
 }
 
-TEST_F(QStateCPUAvx2, AControlOnATargetChangesNothing)
+TYPED_TEST(QStateCPUVectorKernels, AControlOnATargetChangesNothing)
 {
     const Amplitudes<float> start = tavrin_test::state_in<float>(tavrin_test::random_state(8, 21));
     for (const size_t control : {0, 4}) {
         Amplitudes<float> state = start;
         std::vector<size_t> targets = {4, 0, 6};
         GateMatrix m = random_gate(8, 22);
-        apply_simd(state, targets, m, false, 8, {control, 4, 0, 6});
+        apply_simd<TypeParam>(state, targets, m, false, 8, {control, 4, 0, 6});
         EXPECT_EQ(first_difference(state, start), -1) << "control " << control;
     }
 }
 
 /// A 0/1 permutation matrix moves every amplitude exactly.
-template <typename T> void check_permutations_move_exactly()
+template <typename Kernels, typename T> void check_permutations_move_exactly()
 {
     std::mt19937 engine(31);
     for (size_t count = 3; count <= 5; ++count) {
@@ -176,7 +197,7 @@ template <typename T> void check_permutations_move_exactly()
         const Amplitudes<T> start = tavrin_test::state_in<T>(tavrin_test::random_state(n, 33));
         Amplitudes<T> state = start;
         std::vector<size_t> list = targets;
-        apply_simd(state, list, m, false, n, {});
+        apply_simd<Kernels>(state, list, m, false, n, {});
 
         const auto pick_the_one = [d](const std::complex<T>* row, const std::complex<T>* x, size_t) {
             return x[std::find(row, row + d, std::complex<T>(1)) - row];
@@ -187,13 +208,13 @@ template <typename T> void check_permutations_move_exactly()
     }
 }
 
-TEST_F(QStateCPUAvx2, PermutationMatricesMoveAmplitudesExactly)
+TYPED_TEST(QStateCPUVectorKernels, PermutationMatricesMoveAmplitudesExactly)
 {
-    check_permutations_move_exactly<double>();
-    check_permutations_move_exactly<float>();
+    check_permutations_move_exactly<TypeParam, double>();
+    check_permutations_move_exactly<TypeParam, float>();
 }
 
-TEST_F(QStateCPUAvx2, BadArgumentsAreRefusedBeforeAnythingChanges)
+TYPED_TEST(QStateCPUVectorKernels, BadArgumentsAreRefusedBeforeAnythingChanges)
 {
     const Amplitudes<double> start = tavrin_test::random_state(6, 41);
     struct Case {
@@ -212,8 +233,8 @@ TEST_F(QStateCPUAvx2, BadArgumentsAreRefusedBeforeAnythingChanges)
         Amplitudes<double> state = start;
         std::vector<size_t> targets = c.targets;
         GateMatrix m(c.entries, 0.5);
-        EXPECT_THROW(Simd<double>()._three_qubit_gate_simd(state, targets, m, false, c.n, c.controls),
-                     std::invalid_argument);
+        typename TypeParam::template Simd<double> simd;
+        EXPECT_THROW(simd._three_qubit_gate_simd(state, targets, m, false, c.n, c.controls), std::invalid_argument);
         EXPECT_EQ(targets, c.targets);
         EXPECT_EQ(state, start);
     }

@@ -1,0 +1,580 @@
+// The AVX-512 route of dense gates: the fused multiply-add kernels for three to
+// five targets (CPUAvx512.h), whose 256-bit neighbour is QStateCPUAvx2.cpp, and
+// the generic one- and two-target kernels (QStateCPUAvx512.h), whose portable
+// neighbours are in QStateCPUKernels.h and ComplexProducts.h.
+//
+// This is the only unit compiled with -mavx512f. Nothing in it may become code
+// that other units link in place of their own: its helpers have internal
+// linkage, and the header code it uses is either inlined or a template over its
+// own local types. A test (cmake/CheckVectorUnitSymbols.cmake) holds it to that.
+//
+// Layout. A 512-bit register holds W = 8 doubles or 16 floats. A run is the W
+// consecutive amplitudes from a multiple of W: two registers as stored, and
+// once split, one register of real parts and one of imaginary parts, lane l
+// holding amplitude l of the run. The lane qubits (0 to 2 for double, 0 to 3
+// for float) select the lane. A gate on N targets, M of them lane qubits, is
+// applied block by block: a block is the W * 2^N amplitudes that agree on
+// every qubit but the lane qubits, the targets and M partners, the lowest
+// qubits above the lane qubits that are neither targets nor controls. Its 2^N
+// runs are numbered p = h * 2^M + s, h the values of the targets above the
+// lane qubits and s those of the partners. Exchanging the values of lane target
+// i and partner i within the block, for every i, turns run p into a register
+// pair whose W lanes hold member h * 2^M + s (in target order) of W different
+// groups; so every product fills every lane, and exchanging back after the
+// rows restores the runs.
+#include "Core/QuantumMachine/CPUQVM/CPUAvx512.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
+
+#include "Core/QuantumMachine/CPUQVM/CPUAvx2.h"
+#include "QStateCPUAvx512.h"
+#include "SimdDenseGate.h"
+
+#if defined(__AVX512F__) && defined(__FMA__)
+#include <immintrin.h>
+
+#include "AmplitudeLoops.h"
+#endif
+
+namespace Zorvex3 {
+
+#if defined(__AVX512F__) && defined(__FMA__)
+namespace {
+
+// ---- registers of one precision ----
+
+template <typename T> struct Zmm;
+
+template <> struct Zmm<double> {
+    using Vec = __m512d;
+    using Mask = __mmask8;
+    using Index = std::int64_t;
+    static constexpr int WIDTH = 8, LANE_QUBITS = 3;
+
+    static Vec load(const double* p) { return _mm512_loadu_pd(p); }
+    static void store(double* p, Mask lanes, Vec v) { _mm512_mask_storeu_pd(p, lanes, v); }
+    /// Lane l takes lane from[l] of a, or lane from[l] - WIDTH of b.
+    static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_pd(a, from, b); }
+    static Vec broadcast(const double* p) { return _mm512_set1_pd(*p); }
+    static Vec mul(Vec a, Vec b) { return _mm512_mul_pd(a, b); }
+    static Vec add(Vec a, Vec b) { return _mm512_add_pd(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm512_sub_pd(a, b); }
+    /// a b + c, rounded once.
+    static Vec fmadd(Vec a, Vec b, Vec c) { return _mm512_fmadd_pd(a, b, c); }
+    /// c - a b, rounded once.
+    static Vec fnmadd(Vec a, Vec b, Vec c) { return _mm512_fnmadd_pd(a, b, c); }
+};
+
+template <> struct Zmm<float> {
+    using Vec = __m512;
+    using Mask = __mmask16;
+    using Index = std::int32_t;
+    static constexpr int WIDTH = 16, LANE_QUBITS = 4;
+
+    static Vec load(const float* p) { return _mm512_loadu_ps(p); }
+    static void store(float* p, Mask lanes, Vec v) { _mm512_mask_storeu_ps(p, lanes, v); }
+    static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_ps(a, from, b); }
+    static Vec broadcast(const float* p) { return _mm512_set1_ps(*p); }
+    static Vec mul(Vec a, Vec b) { return _mm512_mul_ps(a, b); }
+    static Vec add(Vec a, Vec b) { return _mm512_add_ps(a, b); }
+    static Vec sub(Vec a, Vec b) { return _mm512_sub_ps(a, b); }
+    static Vec fmadd(Vec a, Vec b, Vec c) { return _mm512_fmadd_ps(a, b, c); }
+    static Vec fnmadd(Vec a, Vec b, Vec c) { return _mm512_fnmadd_ps(a, b, c); }
+};
+
+/// A pick index from one source lane per lane.
+template <typename T, typename Source> __m512i pick_index(Source source)
+{
+    typename Zmm<T>::Index lanes[Zmm<T>::WIDTH];
+    for (int l = 0; l < Zmm<T>::WIDTH; ++l)
+        lanes[l] = static_cast<typename Zmm<T>::Index>(source(l));
+    return _mm512_loadu_si512(lanes);
+}
+
+/// A store mask from a flag per scalar.
+template <typename T, typename Flag> typename Zmm<T>::Mask lane_mask(Flag flag)
+{
+    unsigned mask = 0;
+    for (int e = 0; e < Zmm<T>::WIDTH; ++e)
+        if (flag(e))
+            mask |= 1u << e;
+    return static_cast<typename Zmm<T>::Mask>(mask);
+}
+
+// ---- where a block's amplitudes lie ----
+
+/// Everything an update of one block needs besides its base, fixed per gate.
+template <typename T, int N> struct BlockLayout {
+    static constexpr int D = 1 << N;
+    /// M, the count of targets among the lane qubits.
+    int lane_targets = 0;
+    /// Run p starts at the block's base + run_offset[p].
+    std::int64_t run_offset[D];
+    /// After the exchange, register pair j holds member j of every group (j in
+    /// the caller's order of the targets), except that with `swapped` pairs 1
+    /// and 2 hold members 2 and 1: that happens only on two targets, the first
+    /// above the lane qubits and the second among them.
+    bool swapped = false;
+    /// Exchange i of lane target i with partner i: for the runs x (partner 0)
+    /// and y (partner 1) of a pair, x becomes pick(x, to_low[i], y) and y
+    /// becomes pick(x, to_high[i], y). Done twice it restores the runs.
+    __m512i to_low[Zmm<T>::LANE_QUBITS], to_high[Zmm<T>::LANE_QUBITS];
+    /// Splitting two registers as stored into real and imaginary parts, and back.
+    __m512i real_parts, imag_parts, low_half, high_half;
+    /// The scalars of a run's two registers whose control qubits among the lane
+    /// qubits are all 1: the only ones stored.
+    typename Zmm<T>::Mask low_lanes, high_lanes;
+    /// Block bases: the bits of a block counter spread over free_mask, with
+    /// every control above the lane qubits set.
+    std::uint64_t free_mask = 0, fixed_bits = 0, blocks = 0;
+};
+
+std::uint64_t bit(size_t qubit)
+{
+    return std::uint64_t{1} << qubit;
+}
+
+/// The bits of i, from the lowest up, placed at the set bits of `positions`.
+std::uint64_t spread_bits(std::uint64_t i, std::uint64_t positions)
+{
+    std::uint64_t out = 0;
+    for (; positions != 0 && i != 0; positions &= positions - 1, i >>= 1)
+        if (i & 1)
+            out |= positions & (~positions + 1);
+    return out;
+}
+
+/// The base of the block after `base`: the free bits counted up by one.
+[[gnu::always_inline]] inline std::uint64_t next_base(std::uint64_t base, std::uint64_t free_mask,
+                                                      std::uint64_t fixed_bits)
+{
+    return (((base | ~free_mask) + 1) & free_mask) | fixed_bits;
+}
+
+/// The layout of a gate on the targets qubits[0 .. N) (bit f of the matrix
+/// index is qubits[f]) in an n-qubit state under the controls of
+/// control_mask, none of them a target. False when the state has too few
+/// qubits for the lane qubits and the partners.
+template <typename T, int N>
+bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, BlockLayout<T, N>& layout)
+{
+    using Z = Zmm<T>;
+    constexpr int L = Z::LANE_QUBITS, W = Z::WIDTH, D = 1 << N;
+    if (n < static_cast<size_t>(L) || n >= 64)
+        return false;
+    std::uint64_t target_mask = 0;
+    int lane_target[N], high_target[N], m = 0, highs = 0;
+    for (int f = 0; f < N; ++f) {
+        target_mask |= bit(qubits[f]);
+        if (qubits[f] < static_cast<size_t>(L))
+            lane_target[m++] = f;
+        else
+            high_target[highs++] = f;
+    }
+    size_t partner[L] = {};
+    int partners = 0;
+    for (size_t q = L; q < n && partners < m; ++q)
+        if (!((target_mask | control_mask) & bit(q)))
+            partner[partners++] = q;
+    if (partners < m)
+        return false;
+
+    layout.lane_targets = m;
+    std::uint64_t partner_mask = 0;
+    for (int i = 0; i < m; ++i)
+        partner_mask |= bit(partner[i]);
+    for (int p = 0; p < D; ++p) {
+        std::int64_t offset = 0;
+        for (int i = 0; i < highs; ++i)
+            if (((p >> m) >> i) & 1)
+                offset += static_cast<std::int64_t>(bit(qubits[high_target[i]]));
+        for (int i = 0; i < m; ++i)
+            if ((p >> i) & 1)
+                offset += static_cast<std::int64_t>(bit(partner[i]));
+        layout.run_offset[p] = offset;
+    }
+    // Pair h * C + c holds the member whose targets above the lane qubits read
+    // h and whose lane targets read c, each in the caller's order: member j
+    // itself unless a lane target follows a target above the lane qubits.
+    layout.swapped = m > 0 && lane_target[0] > 0;
+    for (int i = 0; i < m; ++i) {
+        const int t = 1 << qubits[lane_target[i]];
+        layout.to_low[i] = pick_index<T>([t](int l) { return l & t ? W + (l ^ t) : l; });
+        layout.to_high[i] = pick_index<T>([t](int l) { return l & t ? W + l : l | t; });
+    }
+    layout.real_parts = pick_index<T>([](int l) { return 2 * l; });
+    layout.imag_parts = pick_index<T>([](int l) { return 2 * l + 1; });
+    layout.low_half = pick_index<T>([](int e) { return (e & 1) * W + e / 2; });
+    layout.high_half = pick_index<T>([](int e) { return (e & 1) * W + W / 2 + e / 2; });
+
+    const std::uint64_t lane_bits = (std::uint64_t{1} << L) - 1, lane_controls = control_mask & lane_bits;
+    const auto acts = [lane_controls](int amplitude) {
+        return (static_cast<std::uint64_t>(amplitude) & lane_controls) == lane_controls;
+    };
+    layout.low_lanes = lane_mask<T>([&](int e) { return acts(e / 2); });
+    layout.high_lanes = lane_mask<T>([&](int e) { return acts(W / 2 + e / 2); });
+
+    const std::uint64_t all = (std::uint64_t{1} << n) - 1;
+    layout.free_mask = all & ~(lane_bits | target_mask | partner_mask | control_mask);
+    layout.fixed_bits = control_mask & ~lane_bits;
+    layout.blocks = std::uint64_t{1} << __builtin_popcountll(layout.free_mask);
+    return true;
+}
+
+// ---- one block ----
+
+/// Exchanges lane target i with partner i, for every i < M, among the C = 2^M
+/// register pairs of one value of the targets above the lane qubits: runs in,
+/// inputs out; and, done twice being no change, rows in, runs out.
+template <int M, typename T, int N>
+[[gnu::always_inline]] inline void exchange(typename Zmm<T>::Vec* re, typename Zmm<T>::Vec* im,
+                                            const BlockLayout<T, N>& layout)
+{
+    using Z = Zmm<T>;
+#pragma GCC unroll 4
+    for (int i = 0; i < M; ++i)
+#pragma GCC unroll 16
+        for (int p = 0; p < (1 << M); ++p)
+            if (!((p >> i) & 1)) {
+                const int q = p | (1 << i);
+                const typename Z::Vec xr = re[p], yr = re[q], xi = im[p], yi = im[q];
+                re[p] = Z::pick(xr, layout.to_low[i], yr);
+                re[q] = Z::pick(xr, layout.to_high[i], yr);
+                im[p] = Z::pick(xi, layout.to_low[i], yi);
+                im[q] = Z::pick(xi, layout.to_high[i], yi);
+            }
+}
+
+/// New amplitudes by the chain of CPUAvx2.h: re = Re m Re a, then re -= Im m
+/// Im a fused; im = Im m Re a, then im += Re m Im a fused; then four fused
+/// steps per further column.
+struct FusedChain {
+    template <typename Z, typename Vec, typename T>
+    [[gnu::always_inline]] static void first(const T* e, Vec ar, Vec ai, Vec& re, Vec& im)
+    {
+        const Vec mr = Z::broadcast(e), mi = Z::broadcast(e + 1);
+        re = Z::fnmadd(mi, ai, Z::mul(mr, ar));
+        im = Z::fmadd(mr, ai, Z::mul(mi, ar));
+    }
+    template <typename Z, typename Vec, typename T>
+    [[gnu::always_inline]] static void next(const T* e, Vec ar, Vec ai, Vec& re, Vec& im)
+    {
+        const Vec mr = Z::broadcast(e), mi = Z::broadcast(e + 1);
+        re = Z::fnmadd(mi, ai, Z::fmadd(mr, ar, re));
+        im = Z::fmadd(mr, ai, Z::fmadd(mi, ar, im));
+    }
+};
+
+/// New amplitudes as the portable kernels form them: each product's parts
+/// from rounded products (Re m Re a - Im m Im a, Re m Im a + Im m Re a), the
+/// products added in column order.
+struct ProductSums {
+    template <typename Z, typename Vec, typename T>
+    [[gnu::always_inline]] static void first(const T* e, Vec ar, Vec ai, Vec& re, Vec& im)
+    {
+        const Vec mr = Z::broadcast(e), mi = Z::broadcast(e + 1);
+        re = Z::sub(Z::mul(mr, ar), Z::mul(mi, ai));
+        im = Z::add(Z::mul(mr, ai), Z::mul(mi, ar));
+    }
+    template <typename Z, typename Vec, typename T>
+    [[gnu::always_inline]] static void next(const T* e, Vec ar, Vec ai, Vec& re, Vec& im)
+    {
+        const Vec mr = Z::broadcast(e), mi = Z::broadcast(e + 1);
+        re = Z::add(re, Z::sub(Z::mul(mr, ar), Z::mul(mi, ai)));
+        im = Z::add(im, Z::add(Z::mul(mr, ai), Z::mul(mi, ar)));
+    }
+};
+
+/// Every row of the local matrix m (D x D, interleaved) times the inputs, each
+/// lane on its own. Eight rows at a time keep sixteen independent sums in
+/// flight, more than the latency of a multiply-add times its two ports.
+template <typename Rows, typename T, int D>
+[[gnu::always_inline]] inline void matrix_rows(const T* m, const typename Zmm<T>::Vec* in_re,
+                                               const typename Zmm<T>::Vec* in_im, typename Zmm<T>::Vec* out_re,
+                                               typename Zmm<T>::Vec* out_im)
+{
+    using Z = Zmm<T>;
+    using Vec = typename Z::Vec;
+    constexpr int R = D < 8 ? D : 8;
+    for (int r = 0; r < D; r += R) {
+        const T* rows = m + 2 * r * D;
+        Vec re[R], im[R];
+#pragma GCC unroll 8
+        for (int q = 0; q < R; ++q)
+            Rows::template first<Z>(rows + 2 * q * D, in_re[0], in_im[0], re[q], im[q]);
+        for (int k = 1; k < D; ++k)
+#pragma GCC unroll 8
+            for (int q = 0; q < R; ++q)
+                Rows::template next<Z>(rows + 2 * (q * D + k), in_re[k], in_im[k], re[q], im[q]);
+#pragma GCC unroll 8
+        for (int q = 0; q < R; ++q) {
+            out_re[r + q] = re[q];
+            out_im[r + q] = im[q];
+        }
+    }
+}
+
+/// Exchanges register pairs 1 and 2 (see BlockLayout::swapped).
+template <typename Vec> [[gnu::always_inline]] inline void swap_members(Vec* v)
+{
+    const Vec held = v[1];
+    v[1] = v[2];
+    v[2] = held;
+}
+
+/// Loads the runs of the block at `base`, computes every row and stores the
+/// runs back, only the scalars whose lane controls are all 1. Every load is
+/// made before the first store, so the update is in place.
+template <typename Rows, int M, bool SWAPPED, typename T, int N>
+[[gnu::always_inline]] inline void update_block(T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
+                                                const T* m)
+{
+    using Z = Zmm<T>;
+    using Vec = typename Z::Vec;
+    constexpr int D = 1 << N, C = 1 << M, W = Z::WIDTH;
+    T* const block = state + 2 * static_cast<std::int64_t>(base);
+    Vec in_re[D], in_im[D];
+#pragma GCC unroll 32
+    for (int p = 0; p < D; ++p) {
+        const T* run = block + 2 * layout.run_offset[p];
+        const Vec low = Z::load(run), high = Z::load(run + W);
+        in_re[p] = Z::pick(low, layout.real_parts, high);
+        in_im[p] = Z::pick(low, layout.imag_parts, high);
+    }
+#pragma GCC unroll 32
+    for (int h = 0; h < D; h += C)
+        exchange<M>(in_re + h, in_im + h, layout);
+    Vec out_re[D], out_im[D];
+    if constexpr (SWAPPED) {
+        swap_members(in_re);
+        swap_members(in_im);
+    }
+    matrix_rows<Rows, T, D>(m, in_re, in_im, out_re, out_im);
+    if constexpr (SWAPPED) {
+        swap_members(out_re);
+        swap_members(out_im);
+    }
+#pragma GCC unroll 32
+    for (int h = 0; h < D; h += C)
+        exchange<M>(out_re + h, out_im + h, layout);
+#pragma GCC unroll 32
+    for (int p = 0; p < D; ++p) {
+        T* run = block + 2 * layout.run_offset[p];
+        Z::store(run, layout.low_lanes, Z::pick(out_re[p], layout.low_half, out_im[p]));
+        Z::store(run + W, layout.high_lanes, Z::pick(out_re[p], layout.high_half, out_im[p]));
+    }
+}
+
+/// How many blocks ahead a thread asks for the runs it will need: about 4 KiB
+/// (a block is 2^N runs of 128 bytes), into the first-level cache. Measured on
+/// the development machine, that did better than no fetching and than fetching
+/// 16 or 64 KiB ahead into the second-level cache.
+template <int N> constexpr std::uint64_t FETCH_AHEAD = (32 >> N) > 1 ? (32 >> N) : 1;
+
+/// Asks for the lines of every run of the block at `base`. A run is 128 bytes
+/// but need not start on a line (the amplitude vector is aligned to 16 bytes),
+/// so it may touch three lines.
+template <typename T, int N>
+[[gnu::always_inline]] inline void fetch_block(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base)
+{
+    const char* const block = reinterpret_cast<const char*>(state + 2 * static_cast<std::int64_t>(base));
+#pragma GCC unroll 32
+    for (int p = 0; p < (1 << N); ++p) {
+        const char* run = block + 2 * sizeof(T) * layout.run_offset[p];
+        _mm_prefetch(run, _MM_HINT_T0);
+        _mm_prefetch(run + 64, _MM_HINT_T0);
+        _mm_prefetch(run + 127, _MM_HINT_T0);
+    }
+}
+
+/// Updates every block, on a team sized by the count of groups. Each thread
+/// walks its blocks in order, asking for the runs of the block FETCH_AHEAD
+/// further on before it updates the next.
+template <typename Rows, int M, bool SWAPPED, typename T, int N>
+void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
+{
+    cpu_engine::parallel_ranges_on(
+        _omp_thread_num(groups), layout.blocks, [&](std::uint64_t begin, std::uint64_t end, int) {
+            const std::uint64_t free_mask = layout.free_mask, fixed_bits = layout.fixed_bits;
+            std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
+            std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
+            for (std::uint64_t b = begin; b < end; ++b) {
+                fetch_block(state, layout, ahead);
+                update_block<Rows, M, SWAPPED>(state, layout, base, m);
+                base = next_base(base, free_mask, fixed_bits);
+                ahead = next_base(ahead, free_mask, fixed_bits);
+            }
+        });
+}
+
+/// update_blocks for the layout's count of lane targets.
+template <typename Rows, typename T, int N>
+void update_all(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
+{
+    constexpr int MOST = N < Zmm<T>::LANE_QUBITS ? N : Zmm<T>::LANE_QUBITS;
+    if constexpr (N == 2) {
+        if (layout.swapped)
+            return update_blocks<Rows, 1, true>(state, layout, m, groups);
+    }
+    switch (layout.lane_targets) {
+    case 0:
+        return update_blocks<Rows, 0, false>(state, layout, m, groups);
+    case 1:
+        return update_blocks<Rows, 1, false>(state, layout, m, groups);
+    case 2:
+        if constexpr (MOST >= 2)
+            return update_blocks<Rows, 2, false>(state, layout, m, groups);
+        break;
+    case 3:
+        if constexpr (MOST >= 3)
+            return update_blocks<Rows, 3, false>(state, layout, m, groups);
+        break;
+    default:
+        if constexpr (MOST >= 4)
+            return update_blocks<Rows, 4, false>(state, layout, m, groups);
+        break;
+    }
+}
+
+std::uint64_t target_mask_of(const size_t* qubits, int count)
+{
+    std::uint64_t mask = 0;
+    for (int f = 0; f < count; ++f)
+        mask |= bit(qubits[f]);
+    return mask;
+}
+
+// ---- one gate ----
+
+/// The AVX2 kernel for N targets, for states too small for these registers.
+template <typename T, int N>
+void apply_dense_avx2(std::vector<std::complex<T>>& state, std::vector<size_t>& targets,
+                      std::vector<std::complex<double>>& matrix, bool dagger, size_t n,
+                      const std::vector<size_t>& controls)
+{
+    CPUAvx2<std::vector<std::complex<T>>, T> avx2;
+    if constexpr (N == 3)
+        avx2._three_qubit_gate_simd(state, targets, matrix, dagger, n, controls);
+    else if constexpr (N == 4)
+        avx2._four_qubit_gate_simd(state, targets, matrix, dagger, n, controls);
+    else
+        avx2._five_qubit_gate_simd(state, targets, matrix, dagger, n, controls);
+}
+
+/// Checks, sorts, prepares the local matrix and the control mask, then updates
+/// every block by the fused chain.
+template <typename T, int N>
+void apply_dense(std::vector<std::complex<T>>& state, std::vector<size_t>& targets,
+                 std::vector<std::complex<double>>& matrix, bool dagger, size_t n, const std::vector<size_t>& controls)
+{
+    constexpr int D = 1 << N;
+    const std::uint64_t control_mask =
+        cpu_engine::prepare_dense_simd_gate(N, n, state.size(), targets, matrix.size(), controls);
+    if (control_mask & target_mask_of(targets.data(), N))
+        return; // a control on a target leaves no group to act on
+    BlockLayout<T, N> layout;
+    if (!make_layout(n, targets.data(), control_mask, layout))
+        return apply_dense_avx2<T, N>(state, targets, matrix, dagger, n, controls);
+    alignas(64) T local[2 * D * D];
+    cpu_engine::make_local_matrix(matrix.data(), D, dagger, local);
+    update_all<FusedChain>(reinterpret_cast<T*>(state.data()), layout, local, std::uint64_t{1} << (n - N));
+}
+
+template <typename T, int N>
+bool apply_product_sums(std::complex<T>* a, size_t n, const size_t* qubits, std::uint64_t control_mask,
+                        const std::complex<T>* m)
+{
+    const std::uint64_t target_mask = target_mask_of(qubits, N);
+    if (control_mask & target_mask)
+        return true;
+    BlockLayout<T, N> layout;
+    if (!make_layout(n, qubits, control_mask, layout))
+        return false;
+    const auto groups = std::uint64_t{1} << (n - N - static_cast<size_t>(__builtin_popcountll(control_mask)));
+    update_all<ProductSums>(reinterpret_cast<T*>(a), layout, reinterpret_cast<const T*>(m), groups);
+    return true;
+}
+
+} // namespace
+
+namespace cpu_engine {
+
+template <typename T>
+bool apply_matrix_avx512(std::complex<T>* a, size_t n, const size_t* qubits, int count, std::uint64_t control_mask,
+                         const std::complex<T>* m)
+{
+    if (count == 1)
+        return apply_product_sums<T, 1>(a, n, qubits, control_mask, m);
+    return apply_product_sums<T, 2>(a, n, qubits, control_mask, m);
+}
+
+} // namespace cpu_engine
+
+#else
+
+// Built without AVX-512 (another processor family): is_supported_avx512() is
+// false there, so the engine never calls these.
+namespace {
+
+[[noreturn]] void refuse_without_avx512()
+{
+    throw std::logic_error("CPUAvx512: this build has no AVX-512 kernels");
+}
+
+template <typename T, int N>
+void apply_dense(std::vector<std::complex<T>>&, std::vector<size_t>&, std::vector<std::complex<double>>&, bool, size_t,
+                 const std::vector<size_t>&)
+{
+    refuse_without_avx512();
+}
+
+} // namespace
+
+namespace cpu_engine {
+
+template <typename T>
+bool apply_matrix_avx512(std::complex<T>*, size_t, const size_t*, int, std::uint64_t, const std::complex<T>*)
+{
+    refuse_without_avx512();
+}
+
+} // namespace cpu_engine
+
+#endif
+
+namespace cpu_engine {
+
+template bool apply_matrix_avx512<double>(std::complex<double>*, size_t, const size_t*, int, std::uint64_t,
+                                          const std::complex<double>*);
+template bool apply_matrix_avx512<float>(std::complex<float>*, size_t, const size_t*, int, std::uint64_t,
+                                         const std::complex<float>*);
+
+} // namespace cpu_engine
+
+template <typename Amplitudes, typename T>
+void CPUAvx512<Amplitudes, T>::_three_qubit_gate_simd(Amplitudes& state, std::vector<size_t>& targets, Matrix& matrix,
+                                                      bool dagger, size_t n, const std::vector<size_t>& controls)
+{
+    apply_dense<T, 3>(state, targets, matrix, dagger, n, controls);
+}
+
+template <typename Amplitudes, typename T>
+void CPUAvx512<Amplitudes, T>::_four_qubit_gate_simd(Amplitudes& state, std::vector<size_t>& targets, Matrix& matrix,
+                                                     bool dagger, size_t n, const std::vector<size_t>& controls)
+{
+    apply_dense<T, 4>(state, targets, matrix, dagger, n, controls);
+}
+
+template <typename Amplitudes, typename T>
+void CPUAvx512<Amplitudes, T>::_five_qubit_gate_simd(Amplitudes& state, std::vector<size_t>& targets, Matrix& matrix,
+                                                     bool dagger, size_t n, const std::vector<size_t>& controls)
+{
+    apply_dense<T, 5>(state, targets, matrix, dagger, n, controls);
+}
+
+template class CPUAvx512<std::vector<std::complex<double>>, double>;
+template class CPUAvx512<std::vector<std::complex<float>>, float>;
+
+} // namespace Zorvex3
