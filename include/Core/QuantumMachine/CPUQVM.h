@@ -5,9 +5,9 @@
 //
 // A run takes one of two roads:
 // - one pass, when there is no noise and every measurement can be deferred to
-//   the end (no gate acts on a measured qubit, no branch or loop, no noisy
-//   read-out table): the program is simulated once and every shot is sampled
-//   from the final probabilities;
+//   the end (no gate acts on a measured qubit, no branch or loop, no Kraus
+//   node, no noisy read-out table): the program is simulated once and every
+//   shot is sampled from the final probabilities;
 // - one simulation per shot otherwise, each from |0...0> with fresh classical
 //   bits, through the shot's noisy program when the model is enabled.
 // Wide one-pass programs (more than 10 qubits) are first collected into

@@ -92,9 +92,8 @@ template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel n
         return;
     }
     // In one pass every measurement comes after the last gate on its qubit and
-    // there is no branch, loop or Kraus node (the pre-pass refuses one met
-    // while deferring), so moving the measurements behind the blocks keeps
-    // the run's meaning.
+    // there is no branch, loop or Kraus node (each ends deferral), so moving
+    // the measurements behind the blocks keeps the run's meaning.
     if (wide && fits_blocks(prog.gate_operations(false)))
         ops = prog.collect_nq_blocks(block_qubits).operations();
     run_one_pass(ops, qubit_count, shots, cbits);
