@@ -4,6 +4,8 @@
 // here. (The AVX2 kernels have a unit of their own, QStateCPUAvx2.cpp.)
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -106,9 +108,31 @@ template <typename T> void QStateCPU<T>::_verify_state(const GateMatrix& v) cons
         throw std::runtime_error("Error: init_state state.");
 }
 
+namespace {
+
+// About 30 us of a one-qubit gate's work (pairs of amplitudes) per thread:
+// below that a region's fork and join, and on a loaded machine the wait for
+// every thread to be scheduled, outweigh what the threads save.
+std::atomic<size_t> g_parallel_min_items{size_t{1} << 14};
+
+} // namespace
+
 int _omp_thread_num(size_t count)
 {
-    return count > 512 ? omp_get_max_threads() : 1;
+    if (omp_in_parallel())
+        return 1;
+    const size_t useful = count / std::max<size_t>(g_parallel_min_items.load(std::memory_order_relaxed), 1);
+    return static_cast<int>(std::clamp<size_t>(useful, 1, static_cast<size_t>(omp_get_max_threads())));
+}
+
+size_t parallel_min_items()
+{
+    return g_parallel_min_items.load(std::memory_order_relaxed);
+}
+
+size_t set_parallel_min_items(size_t items)
+{
+    return g_parallel_min_items.exchange(items, std::memory_order_relaxed);
 }
 
 template class QStateCPU<double>;
