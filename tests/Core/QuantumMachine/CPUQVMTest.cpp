@@ -197,30 +197,74 @@ TEST_F(CPUQVMTest, NoisyReadOutTableOfAMeasurementIsApplied)
     EXPECT_EQ(keys_of(machine.result()), (Keys{"01", "10"}));
 }
 
-// A wide program of one- and two-qubit gates is collected into blocks before
-// its one pass; one with a three-qubit gate runs gate by gate. Both must
-// leave the reference state.
+// Wide programs are regrouped into dense blocks before their one pass: one of
+// one- and two-qubit gates after the transpiler, one with a three-target
+// TOFFOLI (which the transpiler refuses) and a fused one (whose dense gates
+// are taken as they are) without it. Each must leave the reference state.
 TEST_F(CPUQVMTest, WideProgramsLeaveTheReferenceState)
 {
     constexpr size_t qubits = 12;
-    for (const bool with_toffoli : {false, true}) {
-        std::mt19937 engine(with_toffoli ? 17 : 12);
+    enum class Shape { PLAIN, TOFFOLI, FUSED };
+    for (const Shape shape : {Shape::PLAIN, Shape::TOFFOLI, Shape::FUSED}) {
+        std::mt19937 engine(shape == Shape::TOFFOLI ? 17 : 12);
         std::vector<QGate> gates = tavrin_test::random_one_and_two_qubit_gates(engine, 150, qubits);
-        if (with_toffoli)
+        if (shape == Shape::TOFFOLI)
             gates.insert(gates.begin() + 70, make_gate(TOFFOLI, {3, 9, 5}));
         QProg program;
         for (const auto& gate : gates)
             program << gate;
+        if (shape == Shape::FUSED)
+            program.fusion();
         program << QMeasure(0, 0) << QMeasure(11, 1);
 
-        CPUQVM<double> machine;
-        machine.run(program, 100);
-        std::vector<C> start(size_t{1} << qubits);
-        start[0] = 1;
-        EXPECT_LT(max_distance(machine.result().m_state, tavrin_test::apply_gates_reference(start, gates)), 1e-10)
-            << (with_toffoli ? "gate by gate" : "in blocks");
-        EXPECT_EQ(machine.result().m_shots, 100U);
+        for (const bool single : {false, true}) {
+            std::vector<C> start(size_t{1} << qubits), state;
+            start[0] = 1;
+            if (single) {
+                CPUQVM<float> machine;
+                machine.run(program, 100);
+                state = machine.result().m_state;
+                EXPECT_EQ(machine.result().m_shots, 100U);
+            } else {
+                CPUQVM<double> machine;
+                machine.run(program, 100);
+                state = machine.result().m_state;
+                EXPECT_EQ(machine.result().m_shots, 100U);
+            }
+            EXPECT_LT(max_distance(state, tavrin_test::apply_gates_reference(start, gates)), single ? 1e-5 : 1e-10)
+                << static_cast<int>(shape) << (single ? " float" : " double");
+        }
     }
+}
+
+// A double run holds one state vector: the final state moves into the record,
+// which current_state() then reads, and evolve works on a copy of it.
+TEST_F(CPUQVMTest, FinalStateMovesIntoTheRecord)
+{
+    const double r = 1 / std::sqrt(2.0);
+    const std::vector<C> bell{r, 0, 0, r}, flipped{0, r, r, 0};
+    CPUQVM<double> machine;
+    machine.run(bell_program(), 10);
+    EXPECT_TRUE(machine.state().current_state().empty());
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+    EXPECT_LT(max_distance(machine.current_state(), bell), 1e-12);
+
+    QCircuit x_on_0;
+    x_on_0 << make_gate(X, {0});
+    EXPECT_LT(max_distance(machine.evolve(x_on_0), flipped), 1e-12);
+    EXPECT_LT(max_distance(machine.current_state(), flipped), 1e-12);
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+
+    machine.run(bell_program(), 10);
+    machine.run(bell_program(), 10);
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+    EXPECT_TRUE(machine.state().current_state().empty());
+
+    // Single precision widens a copy and keeps its own amplitudes.
+    CPUQVM<float> single;
+    single.run(bell_program(), 10);
+    EXPECT_EQ(single.current_state().size(), 4U);
+    EXPECT_LT(max_distance(single.result().m_state, bell), 1e-6);
 }
 
 /// An 11-qubit program (wide enough for blocks) whose qubit 10 only idles.

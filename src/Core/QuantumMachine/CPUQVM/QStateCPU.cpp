@@ -28,6 +28,13 @@ size_t amplitude_count(size_t n)
     return size_t{1} << n;
 }
 
+/// dst[i] = value in parallel by the thread-count rule.
+template <typename T> void parallel_fill(std::complex<T>* dst, std::complex<T> value, std::uint64_t count)
+{
+    cpu_engine::parallel_ranges(
+        count, [dst, value](std::uint64_t begin, std::uint64_t end, int) { std::fill(dst + begin, dst + end, value); });
+}
+
 /// dst[i] = src[i] in parallel by the thread-count rule.
 template <typename T> void parallel_copy(std::complex<T>* dst, const std::complex<T>* src, std::uint64_t count)
 {
@@ -45,7 +52,12 @@ template <typename T> void QStateCPU<T>::init_state()
     if (!m_hold_init_state) {
         if (m_qubit_num >= 64)
             throw std::invalid_argument("QStateCPU: " + std::to_string(m_qubit_num) + " qubits cannot be held");
-        m_state.assign(amplitude_count(m_qubit_num), Amplitude(0));
+        const size_t count = amplitude_count(m_qubit_num);
+        // A state of the same size is cleared in parallel where it has one.
+        if (m_state.size() == count)
+            parallel_fill(m_state.data(), Amplitude(0), count);
+        else
+            m_state.assign(count, Amplitude(0));
         m_state[0] = Amplitude(1);
         return;
     }
