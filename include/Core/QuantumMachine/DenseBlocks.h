@@ -14,7 +14,9 @@
 // own. Qubits only pass to later blocks, so the blocks apply whole in the
 // order they began. Gates of any width up to w join blocks, so dense gates the
 // engine applies directly (a fused program's) are never unrolled; those that
-// are tensor products enter as their factors (TensorFactors.h).
+// are tensor products enter as their factors (TensorFactors.h). A list of
+// one- and two-qubit gates is also grouped as QProg::collect_nq_blocks groups
+// it, which layers the circuit first, and the cheaper grouping is taken.
 #include <cstddef>
 #include <vector>
 

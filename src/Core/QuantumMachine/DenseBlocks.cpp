@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
+#include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumMachine/TensorFactors.h"
 
 namespace Zorvex3 {
@@ -31,7 +32,7 @@ bool fits_block(const QGate& gate, size_t width)
 }
 
 struct Block {
-    std::vector<size_t> members; // gate numbers, ascending
+    std::vector<size_t> members; // gate numbers, each after those it follows
     std::vector<size_t> qubits;  // ascending
     /// A gate that no block can take: nothing joins it.
     bool sealed = false;
@@ -146,6 +147,25 @@ private:
     std::vector<Block> m_blocks;
 };
 
+/// The blocks of the circuit model's block collection (QProg::nq_block_members)
+/// for a list of one- and two-qubit gates: on a layered circuit it groups
+/// tighter than Grouping at some widths.
+std::vector<Block> collected_blocks(const std::vector<QGate>& gates, size_t width)
+{
+    std::vector<Block> blocks;
+    for (auto& members : QProg::nq_block_members(gates, static_cast<int>(width))) {
+        Block block;
+        for (const auto g : members) {
+            std::vector<size_t> qubits = gates[g].qubits();
+            std::sort(qubits.begin(), qubits.end());
+            block.qubits = merged(block.qubits, qubits);
+        }
+        block.members = std::move(members);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 /// g applied to the rows of u whose bits at `positions` (bit j of g's index
 /// at positions[j]) it mixes: u becomes G u for G the expansion of g.
 void apply_on_positions(Eigen::MatrixXcd& u, const Eigen::MatrixXcd& g, const std::vector<size_t>& positions)
@@ -234,20 +254,26 @@ DenseBlockPlan plan_dense_blocks(const std::vector<QGate>& all_gates, const Kern
     double best_cost = plan.cost_alone;
     std::vector<Block> best_blocks;
     std::vector<bool> best_dense;
+    const bool pairs_only =
+        std::all_of(gates.begin(), gates.end(), [](const QGate& gate) { return fits_block(gate, smallest_width); });
     for (size_t width = smallest_width; width <= widest; ++width) {
-        const Grouping grouping(gates, width);
-        double cost = 0;
-        std::vector<bool> dense;
-        for (const auto& block : grouping.blocks()) {
-            const BlockChoice choice = choose(block, alone, costs);
-            cost += choice.cost;
-            dense.push_back(choice.dense);
-        }
-        if (cost < best_cost) {
-            best_cost = cost;
-            best_blocks = grouping.blocks();
-            best_dense = std::move(dense);
-            plan.width = width;
+        std::vector<std::vector<Block>> groupings{Grouping(gates, width).blocks()};
+        if (pairs_only)
+            groupings.push_back(collected_blocks(gates, width));
+        for (auto& blocks : groupings) {
+            double cost = 0;
+            std::vector<bool> dense;
+            for (const auto& block : blocks) {
+                const BlockChoice choice = choose(block, alone, costs);
+                cost += choice.cost;
+                dense.push_back(choice.dense);
+            }
+            if (cost < best_cost) {
+                best_cost = cost;
+                best_blocks = std::move(blocks);
+                best_dense = std::move(dense);
+                plan.width = width;
+            }
         }
     }
     plan.cost = best_cost;

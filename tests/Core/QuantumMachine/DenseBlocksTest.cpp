@@ -53,27 +53,31 @@ size_t widest_gate(const DenseBlockPlan& plan)
 TEST(DenseBlocks, PlanKeepsTheUnitaryOfTheGates)
 {
     constexpr size_t n = 7;
-    std::vector<QGate> gates = random_gates(3, 120, n);
-    // Gates wider than two qubits, daggered and controlled ones, and a dense
-    // gate listing its qubits out of order.
-    gates.insert(gates.begin() + 10, make_gate(TOFFOLI, {2, 6, 4}));
-    gates.insert(gates.begin() + 30, make_gate(Zorvex3::U3, {5}, {0, 3}, {0.3, 0.2, 0.1}).dagger());
-    gates.insert(gates.begin() + 50, QGate(tavrin_test::random_unitary(8, 5), {6, 1, 3}));
-    gates.insert(gates.begin() + 70, make_gate(Zorvex3::SWAP, {4, 2}).dagger());
-    const Eigen::MatrixXcd expected = tavrin_test::reference_unitary(gates, n);
+    // One- and two-qubit gates alone are also grouped as the circuit model's
+    // block collection groups them; wider gates, daggered and controlled ones,
+    // and a dense gate listing its qubits out of order take the other road.
+    const std::vector<QGate> pairs = random_gates(3, 120, n);
+    std::vector<QGate> mixed = pairs;
+    mixed.insert(mixed.begin() + 10, make_gate(TOFFOLI, {2, 6, 4}));
+    mixed.insert(mixed.begin() + 30, make_gate(Zorvex3::U3, {5}, {0, 3}, {0.3, 0.2, 0.1}).dagger());
+    mixed.insert(mixed.begin() + 50, QGate(tavrin_test::random_unitary(8, 5), {6, 1, 3}));
+    mixed.insert(mixed.begin() + 70, make_gate(Zorvex3::SWAP, {4, 2}).dagger());
 
     const struct {
         const char* name;
         const KernelCosts& costs;
         bool blocks;
     } cases[] = {{"dense blocks pay", dense_is_cheap, true}, {"no block pays", dense_is_dear, false}};
-    for (const auto& c : cases) {
-        const DenseBlockPlan plan = plan_dense_blocks(gates, c.costs);
-        EXPECT_EQ(plan.dense_blocks > 0, c.blocks) << c.name;
-        EXPECT_EQ(plan.gates.size() < gates.size(), c.blocks) << c.name;
-        EXPECT_LE(plan.cost, plan.cost_alone) << c.name;
-        EXPECT_TRUE(tavrin_test::matrices_near(tavrin_test::reference_unitary(plan.gates, n), expected, 1e-10))
-            << c.name;
+    for (const auto* gates : {&pairs, &mixed}) {
+        const Eigen::MatrixXcd expected = tavrin_test::reference_unitary(*gates, n);
+        for (const auto& c : cases) {
+            const DenseBlockPlan plan = plan_dense_blocks(*gates, c.costs);
+            EXPECT_EQ(plan.dense_blocks > 0, c.blocks) << c.name;
+            EXPECT_EQ(plan.gates.size() < gates->size(), c.blocks) << c.name;
+            EXPECT_LE(plan.cost, plan.cost_alone) << c.name;
+            EXPECT_TRUE(tavrin_test::matrices_near(tavrin_test::reference_unitary(plan.gates, n), expected, 1e-10))
+                << c.name << ", " << gates->size() << " gates";
+        }
     }
 }
 
