@@ -283,20 +283,19 @@ BENCHMARK(BM_BrickworkRun)->Arg(20)->Iterations(5)->UseManualTime()->Unit(benchm
 BENCHMARK(BM_BrickworkRun)->Arg(24)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BrickworkRun)->Arg(28)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
-BENCHMARK(BM_FusedRun)
-    ->ArgNames({"qubits", "gates"})
-    ->Args({20, 2000})
-    ->Args({20, 20000})
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FusedEvolve)
-    ->ArgNames({"qubits", "gates"})
-    ->Args({20, 2000})
-    ->Args({20, 20000})
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+/// The programs fused and unfused runs and evolutions are timed on.
+void fused_programs(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"qubits", "gates"})
+        ->Args({20, 2000})
+        ->Args({20, 20000})
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FusedRun)->Apply(fused_programs);
+BENCHMARK(BM_FusedEvolve)->Apply(fused_programs);
 
 BENCHMARK(BM_SmallStateShots)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
