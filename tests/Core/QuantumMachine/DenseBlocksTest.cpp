@@ -68,7 +68,8 @@ TEST(DenseBlocks, PlanKeepsTheUnitaryOfTheGates)
         const KernelCosts& costs;
         bool blocks;
     } cases[] = {{"dense blocks pay", dense_is_cheap, true}, {"no block pays", dense_is_dear, false}};
-    for (const auto* gates : {&pairs, &mixed}) {
+    const std::vector<QGate>* const lists[] = {&pairs, &mixed};
+    for (const auto* gates : lists) {
         const Eigen::MatrixXcd expected = tavrin_test::reference_unitary(*gates, n);
         for (const auto& c : cases) {
             const DenseBlockPlan plan = plan_dense_blocks(*gates, c.costs);
