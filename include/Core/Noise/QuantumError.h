@@ -4,6 +4,12 @@
 // of Pauli gates by sampling one string) or in Kraus form (a list of Kraus
 // matrices, turned into a Kraus node that the state driver samples per visit).
 // Free factories build the usual one-qubit channels.
+//
+// A two-qubit error acts on the qubits it is applied to in their listed
+// order, in both forms: letter i of an operator string and bit i of a Kraus
+// matrix's row and column index belong to qubits[i] (so the first listed qubit
+// is the low-order bit of a Kraus matrix, as in a Kraus node of ascending
+// qubits).
 #include <cstddef>
 #include <vector>
 
@@ -38,7 +44,9 @@ public:
     /// acts on each independently. Draws once from a process-wide engine,
     /// except for a single-entry map. Pauli-operator form only.
     QCircuit error_circuit(const std::vector<size_t>& qubits) const;
-    /// A node holding the Kraus list on `qubits`; nothing is checked.
+    /// A node holding the Kraus list on `qubits`; nothing is checked. Two-qubit
+    /// matrices are re-indexed for the node's ascending bit order when the two
+    /// qubits are listed in descending order.
     Karus error_karus(const std::vector<size_t>& qubits) const;
 
     KarusMatrices one_qubit_karus_matrices() const { return m_karus_matrices; }
@@ -47,8 +55,9 @@ public:
     /// Replaces the Kraus list only; the qubit count and the form stay.
     void set_karus_matrices(const KarusMatrices& karus_matrices) { m_karus_matrices = karus_matrices; }
 
-    /// This error on the first qubit and `other` on the second; both one-qubit
-    /// errors of one form.
+    /// This error on the first listed qubit and `other` on the second, in both
+    /// forms (in Kraus form this error's matrices are the low-order factor);
+    /// both one-qubit errors of one form.
     QuantumError tensor(const QuantumError& other) const;
     /// `other` first, then this error (Kraus products K_i * O_j); both need a
     /// Kraus list and one qubit count.

@@ -152,6 +152,11 @@ public:
     /// BARRIER up are dropped; a gate on more than two qubits is refused, and
     /// so is n below 2.
     QProg collect_nq_blocks(int n) const;
+    /// The blocks collect_nq_blocks(n) forms from `gates` (one- and two-qubit
+    /// gates of kinds below BARRIER, refused as there otherwise), in the order
+    /// it writes them: each block the numbers of its gates in the order they
+    /// joined it, which keeps every gate after those it follows.
+    static std::vector<std::vector<size_t>> nq_block_members(const std::vector<QGate>& gates, int n);
     /// The gate standing for the product of `gates` (the first acts first),
     /// which act only on `qubits`; sorts `qubits` ascending. Bit j of an
     /// "ORACLE" result's index is the j-th smallest qubit.

@@ -79,8 +79,7 @@ public:
     void set_optimize_status(bool optimize) { m_traversal_info.m_optimize_measure = optimize; }
     /// Visits the elements first to last while the flag holds. A gate on a
     /// measured qubit, a measurement whose read-out table is not the identity,
-    /// or a branch or loop program, clears the flag; a Kraus node met while it
-    /// holds is refused ("invalid node.").
+    /// a Kraus node, or a branch or loop program, clears the flag.
     void pre_process_operations(const std::vector<ProgElement>& ops);
     void pre_process_gate(const QGate& gate);
     void pre_process_circuit(const QCircuit& circuit);

@@ -5,13 +5,18 @@
 //
 // A run takes one of two roads:
 // - one pass, when there is no noise and every measurement can be deferred to
-//   the end (no gate acts on a measured qubit, no branch or loop, no noisy
-//   read-out table): the program is simulated once and every shot is sampled
-//   from the final probabilities;
+//   the end (no gate acts on a measured qubit, no branch or loop, no Kraus
+//   node, no noisy read-out table): the program is simulated once and every
+//   shot is sampled from the final probabilities;
 // - one simulation per shot otherwise, each from |0...0> with fresh classical
 //   bits, through the shot's noisy program when the model is enabled.
-// Wide one-pass programs (more than 10 qubits) are first collected into
-// dense blocks of up to 4 qubits, so the engine applies few larger matrices.
+// Wide one-pass programs (more than 10 qubits) are first regrouped into dense
+// blocks of up to 5 qubits where the engine's measured kernel costs say that
+// pays (DenseBlocks.h), so the engine applies fewer, larger matrices.
+//
+// In double precision the final state moves into the record rather than being
+// copied, so that a run holds one state vector: current_state() then reads
+// the record's, and evolve() or the next run takes it back.
 //
 // Classical bits: every bit that a measurement of the program can write reads
 // 0 at the start of each shot and is part of every count key.
@@ -33,15 +38,15 @@ public:
     using Amplitudes = std::vector<std::complex<T>>;
 
     /// Noiseless programs on this many qubits or more are transpiled before
-    /// they run (unrolled and optimised, qubit numbers kept), and collected
-    /// into blocks when they run in one pass.
+    /// they run (unrolled and optimised, qubit numbers kept), unless they hold
+    /// a dense ("ORACLE") gate, and regrouped into dense blocks when they run
+    /// in one pass.
     static constexpr size_t block_run_min_qubits = 11;
-    /// Circuits given to evolve are collected into blocks when they list more
-    /// qubits than the first and hold more gates than the second.
+    /// Circuits given to evolve are regrouped into dense blocks when they list
+    /// more qubits than the first, and transpiled first when they also hold
+    /// more gates than the second (and no dense gate).
     static constexpr size_t block_evolve_qubits = 17;
     static constexpr size_t block_evolve_gates = 1000;
-    /// The most qubits of one block.
-    static constexpr int block_qubits = 4;
 
     CPUQVM() = default;
 
@@ -59,8 +64,9 @@ public:
 
     /// A copy of the result record.
     QResult result() const { return this->m_result; }
-    /// The engine's amplitudes themselves.
-    Amplitudes& current_state() { return this->m_engine.current_state(); }
+    /// The machine's current amplitudes themselves: right after a run in
+    /// double precision the record's final state, else the engine's.
+    Amplitudes& current_state();
 
 private:
     /// Resets the traversal state and runs the deferral pre-pass; true when the
@@ -81,6 +87,9 @@ private:
                                               const NoiseModel& noise);
     void start_state(size_t qubit_count);
     void store_final_state();
+    /// Whether the final state of the last run lives in the record alone.
+    bool state_in_record() const;
+    void take_state_from_record();
     void check_state_covers(const QCircuit& circuit) const;
 };
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/RandomEngine.h"
@@ -25,6 +26,17 @@ KarusMatrix scaled(KarusMatrix matrix, double factor)
     for (auto& entry : matrix)
         entry *= factor;
     return matrix;
+}
+
+/// The 4x4 matrix with the bits of its row and column index exchanged.
+KarusMatrix with_qubits_exchanged(const KarusMatrix& matrix)
+{
+    const auto& sigma = SingletonPermutation::get_instance().two_qubit_exchange;
+    KarusMatrix exchanged(16);
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            exchanged[r * 4 + c] = matrix[static_cast<size_t>(sigma[r] * 4 + sigma[c])];
+    return exchanged;
 }
 
 bool is_probability(double p)
@@ -201,9 +213,18 @@ QCircuit QuantumError::error_circuit(const std::vector<size_t>& qubits) const
     return circuit;
 }
 
+// The error reads bit i of its matrices as qubits[i]; the node reads bit j as
+// its j-th smallest qubit, so a descending pair exchanges the two bits.
 Karus QuantumError::error_karus(const std::vector<size_t>& qubits) const
 {
-    return Karus(qubits, m_karus_matrices);
+    const bool descending_pair = qubits.size() == 2 && qubits[0] > qubits[1];
+    if (!descending_pair || m_karus_matrices.empty() || m_karus_matrices.front().size() != 16)
+        return Karus(qubits, m_karus_matrices);
+    KarusMatrices exchanged;
+    exchanged.reserve(m_karus_matrices.size());
+    for (const auto& matrix : m_karus_matrices)
+        exchanged.push_back(with_qubits_exchanged(matrix));
+    return Karus(qubits, exchanged);
 }
 
 KarusMatrices QuantumError::two_qubit_karus_matrices() const
@@ -221,7 +242,8 @@ QuantumError QuantumError::tensor(const QuantumError& other) const
     case ERROR_OPS:
         return QuantumError(NoiseUtils::tensor_map(m_error_ops, other.m_error_ops));
     case KARUS_MATRICES:
-        return QuantumError(NoiseUtils::get_tensor_matrices(m_karus_matrices, other.m_karus_matrices));
+        // This error on bit 0, the first listed qubit: the low-order factor.
+        return QuantumError(NoiseUtils::get_tensor_matrices(other.m_karus_matrices, m_karus_matrices));
     }
     ZORVEX_THROW(std::runtime_error, "NoiseOpType error.");
 }

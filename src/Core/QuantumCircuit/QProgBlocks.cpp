@@ -31,13 +31,18 @@ bool kept_in_blocks(const QGate& gate)
     return gate.gate_type() < BARRIER;
 }
 
-/// The program's gates that blocks hold, each checked to act on one or two
-/// distinct qubits.
+/// The program's gates that blocks hold.
 std::vector<QGate> block_source_gates(const QProg& prog)
 {
     std::vector<QGate> gates = prog.gate_operations(false);
     gates.erase(std::remove_if(gates.begin(), gates.end(), [](const QGate& gate) { return !kept_in_blocks(gate); }),
                 gates.end());
+    return gates;
+}
+
+/// Each gate checked to act on one or two distinct qubits.
+void check_block_source_gates(const std::vector<QGate>& gates)
+{
     for (const auto& gate : gates) {
         const std::vector<size_t> qubits = gate.qubits();
         if (qubits.size() > 2)
@@ -48,7 +53,6 @@ std::vector<QGate> block_source_gates(const QProg& prog)
             throw std::invalid_argument("QProg::collect_nq_blocks: a " + gate.name() + " gate acts twice on qubit " +
                                         std::to_string(qubits[0]));
     }
-    return gates;
 }
 
 struct Block {
@@ -262,25 +266,35 @@ std::vector<std::vector<size_t>> BlockCollector::ordered_levels() const
 
 } // namespace
 
-QProg QProg::collect_nq_blocks(int n) const
+std::vector<std::vector<size_t>> QProg::nq_block_members(const std::vector<QGate>& gates, int n)
 {
     if (n < 2)
         throw std::invalid_argument("QProg::collect_nq_blocks: a block needs room for 2 qubits, n is " +
                                     std::to_string(n));
-    const std::vector<QGate> gates = block_source_gates(*this);
+    check_block_source_gates(gates);
     const BlockCollector collector(gates, static_cast<size_t>(n));
+    std::vector<std::vector<size_t>> members;
+    for (const auto& level : collector.ordered_levels())
+        for (const auto number : level)
+            members.push_back(collector.blocks()[number].gates);
+    return members;
+}
 
+QProg QProg::collect_nq_blocks(int n) const
+{
+    const std::vector<QGate> gates = block_source_gates(*this);
     QProg blocks;
-    for (const auto& level : collector.ordered_levels()) {
-        for (const auto number : level) {
-            const Block& block = collector.blocks()[number];
-            std::vector<QGate> members;
-            members.reserve(block.gates.size());
-            for (const auto g : block.gates)
-                members.push_back(gates[g]);
-            std::vector<size_t> qubits(block.qubits.begin(), block.qubits.end());
-            blocks << generate_operation_oracle(members, qubits);
+    for (const auto& block : nq_block_members(gates, n)) {
+        std::vector<QGate> members;
+        members.reserve(block.size());
+        std::set<size_t> qubits;
+        for (const auto g : block) {
+            members.push_back(gates[g]);
+            for (const auto qubit : gates[g].qubits())
+                qubits.insert(qubit);
         }
+        std::vector<size_t> sorted(qubits.begin(), qubits.end());
+        blocks << generate_operation_oracle(members, sorted);
     }
     for (auto& measure : get_measure_nodes())
         blocks.append(std::move(measure));

@@ -245,7 +245,9 @@ void QProgProcessor::pre_process_operations(const std::vector<ProgElement>& ops)
                 else if constexpr (std::is_same_v<Node, QProg>)
                     pre_process_program(node);
                 else
-                    ZORVEX_THROW(std::runtime_error, "invalid node.");
+                    // A channel samples one operator per visit: a single pass
+                    // would give every shot the same trajectory.
+                    m_traversal_info.m_optimize_measure = false;
             },
             element);
     }

@@ -5,8 +5,11 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "Core/Noise/NoiseCircuit.h"
+#include "Core/QuantumMachine/DenseBlocks.h"
+#include "Core/QuantumMachine/KernelCosts.h"
 #include "Transpiler/Transpiler.h"
 
 namespace Zorvex3 {
@@ -26,24 +29,45 @@ QProg transpile_for_blocks(const QProg& prog)
     return Transpiler().transpile(prog, {}, {}, 2, {});
 }
 
-/// Whether the transpiler's unrolling takes every gate: none on more than
-/// five qubits, and no TOFFOLI written as three targets, which it refuses.
-bool unrollable(const std::vector<QGate>& gates)
+/// Whether the gates go through the transpiler first: its unrolling must take
+/// every gate (none on more than five qubits, no TOFFOLI written as three
+/// targets, which it refuses), and there must be no dense ("ORACLE") gate,
+/// which the engine applies directly while unrolling one (a fused program's,
+/// say) takes up to thousands of gates.
+bool transpiled_first(const std::vector<QGate>& gates)
 {
     return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
         const bool three_target_toffoli = gate.gate_type() == TOFFOLI && gate.target_qubits().size() == 3;
-        return gate.qubits_num() <= max_unrolled_qubits && !three_target_toffoli;
+        return gate.qubits_num() <= max_unrolled_qubits && !three_target_toffoli && gate.gate_type() != ORACLE;
     });
 }
 
-/// Whether block collection takes every gate: the kinds it keeps (below
-/// BARRIER) must act on one or two qubits.
-bool fits_blocks(const std::vector<QGate>& gates)
+/// The gates regrouped into the dense blocks that the engine's measured
+/// kernel costs favour for an n-qubit state.
+template <typename T> std::vector<QGate> dense_blocks(const std::vector<QGate>& gates, size_t n)
 {
-    return std::all_of(gates.begin(), gates.end(), [](const QGate& gate) {
-        const size_t qubits = gate.qubits_num();
-        return gate.gate_type() >= BARRIER || qubits == 1 || qubits == 2;
-    });
+    return plan_dense_blocks(gates, measured_kernel_costs<T>(n)).gates;
+}
+
+/// A one-pass operation list with its gates regrouped into dense blocks and
+/// its measurements after them; a list holding anything else is kept.
+template <typename T> std::vector<ProgElement> in_dense_blocks(const std::vector<ProgElement>& ops, size_t n)
+{
+    std::vector<QGate> gates;
+    std::vector<ProgElement> measurements;
+    for (const auto& element : ops) {
+        if (const auto* gate = std::get_if<QGate>(&element))
+            gates.push_back(*gate);
+        else if (std::holds_alternative<QMeasure>(element))
+            measurements.push_back(element);
+        else
+            return ops;
+    }
+    std::vector<ProgElement> blocked;
+    for (auto& gate : dense_blocks<T>(gates, n))
+        blocked.emplace_back(std::move(gate));
+    blocked.insert(blocked.end(), measurements.begin(), measurements.end());
+    return blocked;
 }
 
 bool is_branch_or_loop(const QProg& prog)
@@ -80,8 +104,8 @@ template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel n
     const size_t qubit_count = prog.qubits_num();
     const bool noisy = noise.is_enabled();
     // A noisy run keeps the program's own gates, which its noise model names.
-    const bool wide = qubit_count >= block_run_min_qubits && !noisy && unrollable(prog.gate_operations(false));
-    if (wide)
+    const bool wide = qubit_count >= block_run_min_qubits && !noisy;
+    if (wide && transpiled_first(prog.gate_operations(false)))
         prog = transpile_for_blocks(prog);
     const std::vector<size_t> cbits = prog.cbits();
     std::vector<ProgElement> ops = prog.operations();
@@ -92,11 +116,10 @@ template <typename T> void CPUQVM<T>::run(QProg prog, size_t shots, NoiseModel n
         return;
     }
     // In one pass every measurement comes after the last gate on its qubit and
-    // there is no branch, loop or Kraus node (the pre-pass refuses one met
-    // while deferring), so moving the measurements behind the blocks keeps
-    // the run's meaning.
-    if (wide && fits_blocks(prog.gate_operations(false)))
-        ops = prog.collect_nq_blocks(block_qubits).operations();
+    // there is no branch, loop or Kraus node (each ends deferral), so moving
+    // the measurements behind the blocks keeps the run's meaning.
+    if (wide)
+        ops = in_dense_blocks<T>(ops, qubit_count);
     run_one_pass(ops, qubit_count, shots, cbits);
 }
 
@@ -179,25 +202,58 @@ std::vector<ProgElement> CPUQVM<T>::noisy_operations(const QProg& prog, const st
     return builder.program().operations();
 }
 
+// A state that moved into the record comes back as the engine's buffer, so a
+// repeated run writes into memory it already has.
 template <typename T> void CPUQVM<T>::start_state(size_t qubit_count)
 {
+    if constexpr (std::is_same_v<T, double>)
+        if (state_in_record())
+            this->m_engine.current_state().swap(this->m_result.m_state);
     this->m_engine.set_qubits_num(qubit_count);
     this->m_engine.init_state();
 }
 
-// The record keeps double precision whatever the engine's; its vector is
-// reused from run to run, so a repeated run writes into memory it already has.
+// The record keeps double precision whatever the engine's. A double state
+// moves into it, so that a run holds one state vector, not two; a float state
+// is widened into it.
 template <typename T> void CPUQVM<T>::store_final_state()
 {
-    const Amplitudes& amplitudes = this->m_engine.current_state();
+    Amplitudes& amplitudes = this->m_engine.current_state();
     std::vector<std::complex<double>>& stored = this->m_result.m_state;
-    stored.resize(amplitudes.size());
-    const auto count = static_cast<std::int64_t>(amplitudes.size());
-    const std::complex<T>* from = amplitudes.data();
-    std::complex<double>* to = stored.data();
+    if constexpr (std::is_same_v<T, double>) {
+        stored.swap(amplitudes);
+        Amplitudes().swap(amplitudes);
+    } else {
+        stored.resize(amplitudes.size());
+        const auto count = static_cast<std::int64_t>(amplitudes.size());
+        const std::complex<T>* from = amplitudes.data();
+        std::complex<double>* to = stored.data();
 #pragma omp parallel for schedule(static) num_threads(_omp_thread_num(amplitudes.size()))
-    for (std::int64_t i = 0; i < count; ++i)
-        to[i] = std::complex<double>(from[i]);
+        for (std::int64_t i = 0; i < count; ++i)
+            to[i] = std::complex<double>(from[i]);
+    }
+}
+
+template <typename T> bool CPUQVM<T>::state_in_record() const
+{
+    return std::is_same_v<T, double> && this->m_engine.current_state().empty() && !this->m_result.m_state.empty();
+}
+
+template <typename T> typename CPUQVM<T>::Amplitudes& CPUQVM<T>::current_state()
+{
+    if constexpr (std::is_same_v<T, double>)
+        if (state_in_record())
+            return this->m_result.m_state;
+    return this->m_engine.current_state();
+}
+
+// The circuit acts on the engine's amplitudes while the record keeps the
+// run's final state: a state that moved into the record is copied back.
+template <typename T> void CPUQVM<T>::take_state_from_record()
+{
+    if constexpr (std::is_same_v<T, double>)
+        if (state_in_record())
+            this->m_engine.current_state() = this->m_result.m_state;
 }
 
 // ---------------------------------------------------------------- applying a circuit
@@ -205,17 +261,24 @@ template <typename T> void CPUQVM<T>::store_final_state()
 template <typename T> const typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit)
 {
     check_state_covers(circuit);
+    take_state_from_record();
     // Only a walk cut short by an error leaves a dagger or controls behind;
     // they must not reach this circuit.
     this->traversal_info().m_is_dagger = false;
     this->traversal_info().m_controls.clear();
 
-    const std::vector<QGate> gates = circuit.gate_operations(false);
-    if (circuit.qubits().size() > block_evolve_qubits && gates.size() > block_evolve_gates && unrollable(gates))
-        this->process_circuit(transpile_for_blocks(QProg(circuit)).collect_nq_blocks(block_qubits).to_circuit());
-    else
+    if (circuit.qubits().size() > block_evolve_qubits) {
+        std::vector<QGate> gates = circuit.gate_operations(false);
+        // Planning is cheap beside a pass over so large a state; transpiling
+        // pays only for many gates.
+        if (gates.size() > block_evolve_gates && transpiled_first(gates))
+            gates = transpile_for_blocks(QProg(circuit)).gate_operations(false);
+        for (const auto& gate : dense_blocks<T>(gates, this->m_engine.qubits_num()))
+            this->process_gate(gate);
+    } else {
         this->process_circuit(circuit);
-    return current_state();
+    }
+    return this->m_engine.current_state();
 }
 
 template <typename T>
@@ -231,14 +294,14 @@ const typename CPUQVM<T>::Amplitudes& CPUQVM<T>::evolve(const QCircuit& circuit,
                                     " amplitudes cover qubits 0 to " + std::to_string(qubit_count) +
                                     " - 1; the circuit acts on qubit " + std::to_string(needed - 1));
     this->m_engine.set_qubits_num(qubit_count);
-    current_state().assign(amplitudes.begin(), amplitudes.end());
+    this->m_engine.current_state().assign(amplitudes.begin(), amplitudes.end());
     return evolve(circuit);
 }
 
 template <typename T> void CPUQVM<T>::check_state_covers(const QCircuit& circuit) const
 {
     const size_t qubit_count = this->m_engine.qubits_num();
-    const size_t held = this->m_engine.current_state().size();
+    const size_t held = state_in_record() ? this->m_result.m_state.size() : this->m_engine.current_state().size();
     if (qubit_count >= 64 || held != (size_t{1} << qubit_count))
         throw std::invalid_argument("CPUQVM::evolve: there is no state to evolve; run a program or give the "
                                     "amplitudes first");

@@ -5,9 +5,12 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
+#include "Core/Noise/NoiseModel.h"
+#include "Core/QuantumMachine/CPUQVM.h"
 #include "Utils/RandomEngine.h"
 #include "support/CircuitBuilders.h"
 #include "support/KarusAssert.h"
@@ -355,16 +358,16 @@ TEST(QuantumError, TensorActsOnTheFirstThenTheSecondQubit)
     for (const auto& [key, weight] : expected_ops)
         EXPECT_NEAR(pauli.error_ops().at(key), weight, 1e-15) << key;
 
-    // Kraus form: this error's matrices as the high-order factor.
+    // Kraus form: this error's matrices as the low-order factor (bit 0, the first listed qubit).
     const QuantumError a = amplitude_damping_error(0.3);
     const QuantumError b = amplitude_damping_error(0.5);
     const QuantumError product = a.tensor(b);
     EXPECT_EQ(product.qubit_num(), 2U);
     EXPECT_EQ(product.error_type(), KARUS_MATRICES);
     KarusMatrices expected;
-    for (const auto& ka : a.one_qubit_karus_matrices())
-        for (const auto& kb : b.one_qubit_karus_matrices())
-            expected.push_back(to_row_major(kron(from_row_major(ka), from_row_major(kb))));
+    for (const auto& kb : b.one_qubit_karus_matrices())
+        for (const auto& ka : a.one_qubit_karus_matrices())
+            expected.push_back(to_row_major(kron(from_row_major(kb), from_row_major(ka))));
     EXPECT_TRUE(karus_lists_near(product.one_qubit_karus_matrices(), expected, 1e-15));
     EXPECT_TRUE(
         matrices_near(completeness_sum(product.one_qubit_karus_matrices()), Eigen::MatrixXcd::Identity(4, 4), 1e-14));
@@ -375,6 +378,35 @@ TEST(QuantumError, TensorActsOnTheFirstThenTheSecondQubit)
     EXPECT_NEAR(squared.error_ops().at("XX"), 0.01, 1e-15);
     EXPECT_TRUE(squared.one_qubit_karus_matrices().empty());
     EXPECT_TRUE(karus_lists_near(a.two_qubit_karus_matrices(), a.tensor(a).one_qubit_karus_matrices()));
+}
+
+// e1 (a certain X flip) tensored with e2 (no flip), on the gate's two
+// targets in either order: both forms flip the first listed target.
+TEST_F(QuantumErrorTest, TensorPutsThisErrorOnTheFirstListedQubitInBothForms)
+{
+    const QuantumError flip = pauli_x_error(1), keep = pauli_x_error(0);
+    const struct {
+        const char* name;
+        QuantumError error;
+    } forms[] = {
+        {"Pauli form", flip.tensor(keep)},
+        {"Kraus form",
+         QuantumError(flip.one_qubit_karus_matrices()).tensor(QuantumError(keep.one_qubit_karus_matrices()))},
+    };
+    for (const auto& form : forms) {
+        NoiseModel model;
+        model.add_all_qubit_quantum_error(form.error, CZ);
+        for (const std::vector<size_t>& targets : {std::vector<size_t>{0, 1}, std::vector<size_t>{1, 0}}) {
+            QProg program;
+            program << tavrin_test::make_gate(CZ, targets) << QMeasure(0, 0) << QMeasure(1, 1);
+            CPUQVM<double> machine;
+            machine.run(program, 20, model);
+            // Keys hold classical bit 1 first: a flip of qubit 0 reads "01".
+            const std::string flipped_first = targets[0] == 0 ? "01" : "10";
+            EXPECT_EQ(machine.result().m_counts, (std::unordered_map<std::string, size_t>{{flipped_first, 20}}))
+                << form.name << " on CZ(" << targets[0] << ", " << targets[1] << ")";
+        }
+    }
 }
 
 } // namespace

@@ -288,6 +288,24 @@ TEST(QProgProcessor, PrePassKeepsDeferralOnlyWhileNoGateTouchesAMeasuredQubit)
              return measure_q0() << make_gate(X, {0}) << Karus({0}, {{1, 0, 0, 1}});
          },
          false},
+        // One pass would sample every shot from a single trajectory of the channel.
+        {"Kraus node before any measurement",
+         [&] {
+             return QProg() << Karus({0}, {{1, 0, 0, 1}}) << QMeasure(0, 0);
+         },
+         false},
+        {"Kraus node on another qubit",
+         [&] {
+             return measure_q0() << Karus({1}, {{1, 0, 0, 1}});
+         },
+         false},
+        {"sub-program holding a Kraus node",
+         [&] {
+             QProg inner;
+             inner << Karus({1}, {{1, 0, 0, 1}});
+             return measure_q0() << inner;
+         },
+         false},
     };
     for (const auto& c : cases) {
         RecordingWalker walker;
@@ -309,20 +327,6 @@ TEST(QProgProcessor, PrePassKeepsOneEntryPerClassicalBit)
     EXPECT_TRUE(walker.is_optimize_measure());
     EXPECT_EQ(walker.traversal_info().m_measure_qubits, (std::vector<size_t>{1, 2}));
     EXPECT_EQ(walker.traversal_info().m_measure_cbits, (std::vector<size_t>{0, 1}));
-}
-
-TEST(QProgProcessor, PrePassRefusesAKrausNodeWhileDeferring)
-{
-    QProg program;
-    program << Karus({0}, {{1, 0, 0, 1}}) << QMeasure(0, 0);
-    RecordingWalker walker;
-    walker.traversal_info().reset(true);
-    testing::internal::CaptureStderr();
-    const auto text = thrown_text<std::runtime_error>([&] { walker.pre_process_operations(program.operations()); });
-    const auto report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text, "invalid node.");
-    EXPECT_NE(report.find("QProgProcessor.cpp"), std::string::npos) << report;
-    EXPECT_NE(report.find("operator() invalid node."), std::string::npos) << report;
 }
 
 TEST(QProgProcessor, BaseOperationsMustBeReplaced)

@@ -4,6 +4,7 @@
 #include "Core/QuantumMachine/CPUQVM.h"
 #include "Core/Noise/QuantumError.h"
 #include "support/CircuitBuilders.h"
+#include "support/KarusAssert.h"
 #include "support/SeededRandom.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +91,85 @@ TEST_F(CPUQVMTest, GateAfterMeasurementSimulatesEveryShot)
     EXPECT_TRUE(is_basis_state(result.m_state, 1) || is_basis_state(result.m_state, 2));
 }
 
+/// Pearson's statistic of the counts against the outcome probabilities
+/// (count keys as written by the record: classical bit 0 last).
+double chi_square(const QResult& result, const std::map<std::string, double>& expected)
+{
+    const auto shots = static_cast<double>(result.m_shots);
+    double statistic = 0.0;
+    for (const auto& [key, p] : expected) {
+        const auto found = result.m_counts.find(key);
+        const double observed = found == result.m_counts.end() ? 0.0 : static_cast<double>(found->second);
+        statistic += (observed - shots * p) * (observed - shots * p) / (shots * p);
+    }
+    return statistic;
+}
+
+/// rho -> sum K rho K^dagger, for operators already embedded in the whole space.
+Eigen::MatrixXcd channel(const Eigen::MatrixXcd& rho, const std::vector<Eigen::MatrixXcd>& operators)
+{
+    Eigen::MatrixXcd out = Eigen::MatrixXcd::Zero(rho.rows(), rho.cols());
+    for (const auto& k : operators)
+        out += k * rho * k.adjoint();
+    return out;
+}
+
+// A Kraus node samples one operator per visit, so a program holding one runs
+// shot by shot; the counts must follow the channel, worked out here on the
+// density matrix (qubit 0 the low bit of a two-qubit index).
+TEST_F(CPUQVMTest, KrausNodeInANoiselessProgramRunsShotByShot)
+{
+    const double theta = 1.0, gamma = 0.4, h = std::sqrt(0.5);
+    const std::vector<std::vector<C>> flip{{h, 0, 0, h}, {0, h, h, 0}};
+    const std::vector<std::vector<C>> damping{{1, 0, 0, std::sqrt(1 - gamma)}, {0, std::sqrt(gamma), 0, 0}};
+    const Eigen::MatrixXcd id2 = Eigen::MatrixXcd::Identity(2, 2);
+    const auto on_qubit_0 = [&](const std::vector<std::vector<C>>& list) {
+        std::vector<Eigen::MatrixXcd> embedded;
+        for (const auto& k : list)
+            embedded.push_back(tavrin_test::kron(id2, tavrin_test::from_row_major(k)));
+        return embedded;
+    };
+    const std::vector<C> ry{std::cos(theta / 2), -std::sin(theta / 2), std::sin(theta / 2), std::cos(theta / 2)};
+    Eigen::MatrixXcd cnot_0_to_1 = Eigen::MatrixXcd::Zero(4, 4);
+    cnot_0_to_1(0, 0) = cnot_0_to_1(2, 2) = cnot_0_to_1(3, 1) = cnot_0_to_1(1, 3) = 1;
+
+    // The channel alone on |0>, then RY, the damping channel and a CNOT.
+    Eigen::MatrixXcd rho = Eigen::MatrixXcd::Zero(4, 4);
+    rho(0, 0) = 1;
+    const Eigen::MatrixXcd flipped = channel(rho, on_qubit_0(flip));
+    Eigen::MatrixXcd damped = channel(rho, on_qubit_0({ry}));
+    damped = channel(channel(damped, on_qubit_0(damping)), {cnot_0_to_1});
+
+    const struct {
+        const char* name;
+        QProg program;
+        std::map<std::string, double> expected;
+    } cases[] = {
+        {"bit flip",
+         QProg() << Karus({0}, flip) << QMeasure(0, 0),
+         {{"0", flipped(0, 0).real() + flipped(2, 2).real()}, {"1", flipped(1, 1).real() + flipped(3, 3).real()}}},
+        {"damping between gates",
+         QProg() << make_gate(RY, {0}, {}, {theta}) << Karus({0}, damping) << make_gate(CNOT, {0, 1}) << QMeasure(0, 0)
+                 << QMeasure(1, 1),
+         {{"00", damped(0, 0).real()}, {"11", damped(3, 3).real()}}},
+    };
+    constexpr size_t shots = 4000;
+    // Pearson's statistic with one degree of freedom exceeds 24 with
+    // probability below 1e-6.
+    constexpr double bound = 24.0;
+    for (const auto& c : cases) {
+        CPUQVM<double> machine;
+        machine.run(c.program, shots);
+        const QResult result = machine.result();
+        EXPECT_EQ(result.m_shots, shots) << c.name;
+        EXPECT_EQ(counted(result), shots) << c.name;
+        EXPECT_LT(chi_square(result, c.expected), bound) << c.name;
+        CPUQVM<float> single;
+        single.run(c.program, shots);
+        EXPECT_LT(chi_square(single.result(), c.expected), bound) << c.name << " (float)";
+    }
+}
+
 TEST_F(CPUQVMTest, NoShotsStoresNoCountsAndKeepsOrComputesTheState)
 {
     CPUQVM<double> machine;
@@ -116,30 +197,74 @@ TEST_F(CPUQVMTest, NoisyReadOutTableOfAMeasurementIsApplied)
     EXPECT_EQ(keys_of(machine.result()), (Keys{"01", "10"}));
 }
 
-// A wide program of one- and two-qubit gates is collected into blocks before
-// its one pass; one with a three-qubit gate runs gate by gate. Both must
-// leave the reference state.
+// Wide programs are regrouped into dense blocks before their one pass: one of
+// one- and two-qubit gates after the transpiler, one with a three-target
+// TOFFOLI (which the transpiler refuses) and a fused one (whose dense gates
+// are taken as they are) without it. Each must leave the reference state.
 TEST_F(CPUQVMTest, WideProgramsLeaveTheReferenceState)
 {
     constexpr size_t qubits = 12;
-    for (const bool with_toffoli : {false, true}) {
-        std::mt19937 engine(with_toffoli ? 17 : 12);
+    enum class Shape { PLAIN, TOFFOLI, FUSED };
+    for (const Shape shape : {Shape::PLAIN, Shape::TOFFOLI, Shape::FUSED}) {
+        std::mt19937 engine(shape == Shape::TOFFOLI ? 17 : 12);
         std::vector<QGate> gates = tavrin_test::random_one_and_two_qubit_gates(engine, 150, qubits);
-        if (with_toffoli)
+        if (shape == Shape::TOFFOLI)
             gates.insert(gates.begin() + 70, make_gate(TOFFOLI, {3, 9, 5}));
         QProg program;
         for (const auto& gate : gates)
             program << gate;
+        if (shape == Shape::FUSED)
+            program.fusion();
         program << QMeasure(0, 0) << QMeasure(11, 1);
 
-        CPUQVM<double> machine;
-        machine.run(program, 100);
-        std::vector<C> start(size_t{1} << qubits);
-        start[0] = 1;
-        EXPECT_LT(max_distance(machine.result().m_state, tavrin_test::apply_gates_reference(start, gates)), 1e-10)
-            << (with_toffoli ? "gate by gate" : "in blocks");
-        EXPECT_EQ(machine.result().m_shots, 100U);
+        for (const bool single : {false, true}) {
+            std::vector<C> start(size_t{1} << qubits), state;
+            start[0] = 1;
+            if (single) {
+                CPUQVM<float> machine;
+                machine.run(program, 100);
+                state = machine.result().m_state;
+                EXPECT_EQ(machine.result().m_shots, 100U);
+            } else {
+                CPUQVM<double> machine;
+                machine.run(program, 100);
+                state = machine.result().m_state;
+                EXPECT_EQ(machine.result().m_shots, 100U);
+            }
+            EXPECT_LT(max_distance(state, tavrin_test::apply_gates_reference(start, gates)), single ? 1e-5 : 1e-10)
+                << static_cast<int>(shape) << (single ? " float" : " double");
+        }
     }
+}
+
+// A double run holds one state vector: the final state moves into the record,
+// which current_state() then reads, and evolve works on a copy of it.
+TEST_F(CPUQVMTest, FinalStateMovesIntoTheRecord)
+{
+    const double r = 1 / std::sqrt(2.0);
+    const std::vector<C> bell{r, 0, 0, r}, flipped{0, r, r, 0};
+    CPUQVM<double> machine;
+    machine.run(bell_program(), 10);
+    EXPECT_TRUE(machine.state().current_state().empty());
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+    EXPECT_LT(max_distance(machine.current_state(), bell), 1e-12);
+
+    QCircuit x_on_0;
+    x_on_0 << make_gate(X, {0});
+    EXPECT_LT(max_distance(machine.evolve(x_on_0), flipped), 1e-12);
+    EXPECT_LT(max_distance(machine.current_state(), flipped), 1e-12);
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+
+    machine.run(bell_program(), 10);
+    machine.run(bell_program(), 10);
+    EXPECT_LT(max_distance(machine.result().m_state, bell), 1e-12);
+    EXPECT_TRUE(machine.state().current_state().empty());
+
+    // Single precision widens a copy and keeps its own amplitudes.
+    CPUQVM<float> single;
+    single.run(bell_program(), 10);
+    EXPECT_EQ(single.current_state().size(), 4U);
+    EXPECT_LT(max_distance(single.result().m_state, bell), 1e-6);
 }
 
 /// An 11-qubit program (wide enough for blocks) whose qubit 10 only idles.

@@ -10,6 +10,7 @@
 #include "Core/QuantumMachine/CPUQVM/Avx2Support.h"
 #include "support/DenseGateReference.h"
 #include "support/ScopedRouteLimit.h"
+#include "support/ScopedThreads.h"
 #include "support/StateVectorReference.h"
 
 namespace {
@@ -182,7 +183,8 @@ TEST(QStateCPUDenseRoute, OneAndTwoTargetsUseTheSmallerQubitAsBitZero)
 
 TEST(QStateCPUDenseRoute, DaggerUndoesTheGateOnEveryWidthAndRoute)
 {
-    // 13 qubits: up to three targets leave more than 512 groups for the threads.
+    const tavrin_test::ScopedParallelMinItems every_thread_takes_a_block(64);
+    // 13 qubits: with 64 items a thread, every width leaves groups for the threads.
     const Amplitudes start = tavrin_test::random_state(13, 8);
     const std::vector<std::vector<size_t>> lists = {
         {7}, {11, 0}, {4, 2, 9}, {1, 10, 3, 6}, {12, 0, 8, 2, 5}, {3, 1, 4, 12, 9, 0}, {0, 1, 2, 3, 4, 5, 6}};

@@ -12,6 +12,7 @@
 #include "support/CircuitBuilders.h"
 #include "support/DenseGateReference.h"
 #include "support/ScopedRouteLimit.h"
+#include "support/ScopedThreads.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -113,8 +114,9 @@ TEST(QStateCPUKernels, EveryKindGivesTheStateOfItsFullMatrix)
 
 TEST(QStateCPUKernels, ParallelLoopsGiveTheStateOfTheFullMatrix)
 {
-    // 13 qubits: above 512 pairs and quads even under two controls, so every
-    // thread of the team takes a block.
+    const tavrin_test::ScopedParallelMinItems every_thread_takes_a_block(64);
+    // 13 qubits: with 64 items a thread, enough pairs and quads even under two
+    // controls for every thread of the team to take a block.
     const std::vector<QGate> gates = {make_gate(Zorvex3::U3, {0}, {}, true),
                                       make_gate(Zorvex3::H, {12}, {3, 7}, false),
                                       make_gate(Zorvex3::Y, {5}, {0}, false),

@@ -7,6 +7,7 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrixUtils.h"
 #include "Utils/RandomEngine.h"
+#include "support/ScopedThreads.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -64,7 +65,9 @@ TEST_F(QStateCPUMeasure, ProbabilitiesAreAddedOntoTheGivenOnes)
 
 TEST_F(QStateCPUMeasure, ProbabilitiesOfALargeStateMatchTheDefinition)
 {
-    // 12 qubits take the parallel tables for short lists and one thread for long ones.
+    const tavrin_test::ScopedParallelMinItems every_thread_takes_a_block(64);
+    // 12 qubits, 64 items a thread: the parallel tables for short lists and one
+    // thread for long ones.
     const size_t n = 12;
     const Amplitudes state = tavrin_test::random_state(n, 31);
     QStateCPU<double> engine;

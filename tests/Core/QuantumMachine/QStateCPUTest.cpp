@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedThreads.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
@@ -89,8 +90,9 @@ TEST(QStateCPU, HeldStateSetsTheQubitCountWhenItIsLonger)
 
 TEST(QStateCPU, SinglePrecisionRoundsInAndWidensOutExactly)
 {
+    const tavrin_test::ScopedParallelMinItems every_thread_takes_a_block(64);
     QStateCPU<float> engine;
-    // 513 amplitudes would not be a state: 1024 takes the parallel conversion.
+    // 1024 amplitudes at 64 items a thread take the parallel conversion.
     GateMatrix tenths(1024, cd(0.1, -0.3));
     engine.init_state(10, tenths);
     for (const cd a : engine.get_state_vector())
@@ -119,10 +121,22 @@ TEST(QStateCPU, VectorizeMatrixTransposesTheSquareBlock)
     EXPECT_EQ(engine.vectorize_matrix({}), GateMatrix{});
 }
 
-TEST(QStateCPU, ThreadCountSwitchesAbove512Items)
+TEST(QStateCPU, ThreadCountGivesEveryThreadItsShareOfItems)
 {
-    EXPECT_EQ(QStateCPU<double>::_omp_thread_num(512), 1);
-    EXPECT_EQ(QStateCPU<double>::_omp_thread_num(513), omp_get_max_threads());
+    const tavrin_test::ScopedThreads eight(8);
+    const tavrin_test::ScopedParallelMinItems share(1000);
+    const struct {
+        size_t items;
+        int threads;
+    } cases[] = {{0, 1}, {999, 1}, {1999, 1}, {2000, 2}, {7999, 7}, {8000, 8}, {1'000'000, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QStateCPU<double>::_omp_thread_num(c.items), c.threads) << c.items;
+    // Inside a region the enclosing team already has the cores.
+    int nested = 0;
+#pragma omp parallel num_threads(2)
+#pragma omp single
+    nested = QStateCPU<double>::_omp_thread_num(1'000'000);
+    EXPECT_EQ(nested, 1);
 }
 
 TEST(QStateCPU, CopiesAreIndependent)

@@ -13,9 +13,18 @@ namespace Zorvex3 {
 
 static_assert(sizeof(long) == 8, "amplitude indices are 64-bit longs");
 
-/// Threads for a loop over `count` work items: the whole default team above
-/// 512 items, the calling thread alone otherwise, so small states start no threads.
+/// Threads for a loop over `count` work items: one for every
+/// parallel_min_items() items, at most the default team, and the calling
+/// thread alone inside another parallel region. A parallel region costs a fork
+/// and a join, and on a machine whose cores are busy each of its threads waits
+/// for its turn to run while the others wait for it; threads with fewer items
+/// cost more than they save, so small states start no threads.
 int _omp_thread_num(size_t count);
+/// The fewest work items worth a thread of their own.
+size_t parallel_min_items();
+/// Replaces that count and returns the one it had; tests lower it to take
+/// small states through the parallel loops.
+size_t set_parallel_min_items(size_t items);
 
 /// i with a zero bit inserted at position p: the bits below p stay, the bits
 /// from p upwards move up by one.

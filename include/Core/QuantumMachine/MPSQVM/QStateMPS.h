@@ -171,10 +171,13 @@ public:
     /// last; "pmeasure_bin_index str size error" or "pmeasure_bin_index str error".
     std::complex<double> pmeasure_bin_index(std::string bits) const;
     /// The amplitude of the basis state whose number (decimal, 0x hex, 0 octal,
-    /// up to 128 bits) the text gives; only its n low bits count, and a text
-    /// that is no number names the state with every qubit 1.
+    /// an optional '+', apostrophes between digits, up to 128 bits) the text
+    /// gives; only its n low bits count. A text that is no such number is
+    /// refused with std::runtime_error naming it ("pmeasure_dec_index str
+    /// error: ...").
     std::complex<double> pmeasure_dec_index(std::string number) const;
     std::vector<std::complex<double>> pmeasure_bin_subset(const std::vector<std::string>& bits) const;
+    /// Every text is read before any amplitude is computed.
     std::vector<std::complex<double>> pmeasure_dec_subset(const std::vector<std::string>& numbers) const;
 
 private:

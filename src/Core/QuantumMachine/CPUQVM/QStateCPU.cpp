@@ -4,6 +4,8 @@
 // here. (The AVX2 kernels have a unit of their own, QStateCPUAvx2.cpp.)
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -26,6 +28,13 @@ size_t amplitude_count(size_t n)
     return size_t{1} << n;
 }
 
+/// dst[i] = value in parallel by the thread-count rule.
+template <typename T> void parallel_fill(std::complex<T>* dst, std::complex<T> value, std::uint64_t count)
+{
+    cpu_engine::parallel_ranges(
+        count, [dst, value](std::uint64_t begin, std::uint64_t end, int) { std::fill(dst + begin, dst + end, value); });
+}
+
 /// dst[i] = src[i] in parallel by the thread-count rule.
 template <typename T> void parallel_copy(std::complex<T>* dst, const std::complex<T>* src, std::uint64_t count)
 {
@@ -43,7 +52,12 @@ template <typename T> void QStateCPU<T>::init_state()
     if (!m_hold_init_state) {
         if (m_qubit_num >= 64)
             throw std::invalid_argument("QStateCPU: " + std::to_string(m_qubit_num) + " qubits cannot be held");
-        m_state.assign(amplitude_count(m_qubit_num), Amplitude(0));
+        const size_t count = amplitude_count(m_qubit_num);
+        // A state of the same size is cleared in parallel where it has one.
+        if (m_state.size() == count)
+            parallel_fill(m_state.data(), Amplitude(0), count);
+        else
+            m_state.assign(count, Amplitude(0));
         m_state[0] = Amplitude(1);
         return;
     }
@@ -106,9 +120,31 @@ template <typename T> void QStateCPU<T>::_verify_state(const GateMatrix& v) cons
         throw std::runtime_error("Error: init_state state.");
 }
 
+namespace {
+
+// About 30 us of a one-qubit gate's work (pairs of amplitudes) per thread:
+// below that a region's fork and join, and on a loaded machine the wait for
+// every thread to be scheduled, outweigh what the threads save.
+std::atomic<size_t> g_parallel_min_items{size_t{1} << 14};
+
+} // namespace
+
 int _omp_thread_num(size_t count)
 {
-    return count > 512 ? omp_get_max_threads() : 1;
+    if (omp_in_parallel())
+        return 1;
+    const size_t useful = count / std::max<size_t>(g_parallel_min_items.load(std::memory_order_relaxed), 1);
+    return static_cast<int>(std::clamp<size_t>(useful, 1, static_cast<size_t>(omp_get_max_threads())));
+}
+
+size_t parallel_min_items()
+{
+    return g_parallel_min_items.load(std::memory_order_relaxed);
+}
+
+size_t set_parallel_min_items(size_t items)
+{
+    return g_parallel_min_items.exchange(items, std::memory_order_relaxed);
 }
 
 template class QStateCPU<double>;

@@ -203,7 +203,10 @@ std::vector<std::complex<double>> QStateMPS::pmeasure_dec_subset(const std::vect
     bits.reserve(numbers.size());
     for (const auto& text : numbers) {
         uint128_t value;
-        value.rd_string(text); // a text that is no number reads as every bit set
+        // A text that is no number would read as every bit set and name a
+        // state the caller never asked for.
+        if (!value.rd_string(text))
+            throw std::runtime_error(fmt::format("pmeasure_dec_index str error: \"{}\" is no number", text));
         bits.push_back(convert_integer_to_binary(value, static_cast<int>(m_qubits_num)));
     }
     return pmeasure_bin_subset(bits);

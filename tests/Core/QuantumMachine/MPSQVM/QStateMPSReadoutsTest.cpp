@@ -180,17 +180,37 @@ TEST(QStateMPSReadouts, NumbersNameBasisStatesByTheirLowBits)
         const char* text;
         size_t index;
     } cases[] = {
-        {"1", 1},    {"+1", 1},  {"0x1", 1},   {"01", 1},   {"0'1", 1},  {"10", 10}, {"0xA", 10},
-        {"012", 10}, {"17", 1},  {"0", 0},     {"", 0},     {"+", 0},    {"0x", 0},  {"-1", 15},
-        {"12a", 15}, {" 1", 15}, {"0x1F", 15}, {"019", 15}, {"1'0", 10},
+        {"1", 1},   {"+1", 1},    {"0x1", 1},  {"01", 1},
+        {"0'1", 1}, {"10", 10},   {"0xA", 10}, {"012", 10},
+        {"17", 1},  {"0", 0},     {"", 0},     {"+", 0},
+        {"0x", 0},  {"0X1f", 15}, {"1'0", 10}, {"0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF3", 3},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(std::abs(mps.pmeasure_dec_index(c.text) - state[c.index]), 0.0, 1e-12) << '"' << c.text << '"';
-    const auto subset = mps.pmeasure_dec_subset({"3", "0x8", "nope"});
-    ASSERT_EQ(subset.size(), 3u);
+    const auto subset = mps.pmeasure_dec_subset({"3", "0x8"});
+    ASSERT_EQ(subset.size(), 2u);
     EXPECT_NEAR(std::abs(subset[0] - state[3]), 0.0, 1e-12);
     EXPECT_NEAR(std::abs(subset[1] - state[8]), 0.0, 1e-12);
-    EXPECT_NEAR(std::abs(subset[2] - state[15]), 0.0, 1e-12);
+}
+
+// A text that is no number must not name the state with every qubit 1: on a
+// GHZ state that amplitude is 1/sqrt(2), a plausible answer to a wrong question.
+TEST(QStateMPSReadouts, TextsThatAreNoNumberAreRefusedByName)
+{
+    QStateMPS ghz;
+    ghz.init_state(80, {});
+    apply_h(ghz, 0);
+    for (size_t q = 0; q + 1 < 80; ++q)
+        apply_cnot(ghz, q, q + 1);
+    for (const char* text : {"12a", "-1", "1 2", "0x1g", "abc", " 1", "019", "1-", "0x+1"}) {
+        const std::string quoted = std::string("\"") + text + "\"";
+        const std::string single = thrown_text<std::runtime_error>([&] { ghz.pmeasure_dec_index(text); });
+        EXPECT_NE(single.find("pmeasure_dec_index"), std::string::npos) << single;
+        EXPECT_NE(single.find(quoted), std::string::npos) << single;
+        // One bad text among good ones refuses the whole list.
+        const std::string listed = thrown_text<std::runtime_error>([&] { ghz.pmeasure_dec_subset({"0", text}); });
+        EXPECT_NE(listed.find(quoted), std::string::npos) << listed;
+    }
 }
 
 TEST(QStateMPSReadouts, BitStringsOfTheWrongLengthOrCharactersAreRefused)
