@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -176,8 +177,12 @@ CountDicts count_dicts(Zorvex3::QTavrinService&, const std::vector<std::string_v
 
 ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService&, std::string_view json_str)
 {
+    // Read in a copy of its own, its strings decoded in place: a document
+    // would gather each result text aside and then copy it again, twice the
+    // memory of the message touched fresh before the first dict is made.
+    std::string message(json_str);
     JsonMsg::JsonParser reply;
-    reply.load_json(json_str.data());
+    reply.load_json_in_place(message.data());
     py::list dicts;
     QTavrinOS::read_probability_result_vec(
         reply, appending_dicts<OutcomeKind::probability>(dicts), [&dicts](std::string_view text) {

@@ -346,6 +346,9 @@ class ParserAndBodyTest(ServiceTestCase):
             # a result text, and the message itself, end at a NUL
             (message(good + "\0junk"), [{"0": 0.25, "1": 0.75}]),
             (message(good) + "\0junk", [{"0": 0.25, "1": 0.75}]),
+            # escapes of the message itself (the \u escape of a key outside ASCII) and of its result text
+            (message('{"key":["\u00e9","0"],"value":[0.5,0.5]}', '{"key":["\\u0031"],"value":[1.0]}'),
+             [{"0": 0.5, "\u00e9": 0.5}, {"1": 1.0}]),
             ("not json", []),
         ]
         for text, expected in messages:
