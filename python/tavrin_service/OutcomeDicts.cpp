@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "OutcomeObjects.h"
+#include "QTavrinOS/LargeReplyMemory.h"
 #include "QTavrinOS/OutcomeScan.h"
 #include "QTavrinOS/ResultParsers.h"
 
@@ -180,7 +181,9 @@ ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService&, std::string_view
     // Read in a copy of its own, its strings decoded in place: a document
     // would gather each result text aside and then copy it again, twice the
     // memory of the message touched fresh before the first dict is made.
-    std::string message(json_str);
+    std::string message;
+    QTavrinOS::reserve_reply_memory(message, json_str.size());
+    message.assign(json_str);
     JsonMsg::JsonParser reply;
     reply.load_json_in_place(message.data());
     py::list dicts;
