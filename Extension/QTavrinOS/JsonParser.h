@@ -25,20 +25,14 @@ public:
     /// parse error the earlier root stays.
     bool load_json(const char* text, const std::string& msg_type = "")
     {
-        if (!QTavrinOS::strict_json::read(text, m_doc)) {
-            return false;
-        }
-        // The root is moved out; the document's allocator keeps owning its memory.
-        m_root = static_cast<rapidjson::Value&&>(m_doc);
-        if (!msg_type.empty() && m_root.IsObject()) {
-            const rapidjson::Value* type = find("msg_type");
-            if (type != nullptr && type->IsString() &&
-                std::string(type->GetString(), type->GetStringLength()) != msg_type) {
-                return false;
-            }
-        }
-        m_is_empty = false;
-        return true;
+        return QTavrinOS::strict_json::read(text, m_doc) && take_root(msg_type);
+    }
+
+    /// As load_json, the text's strings decoded where they stand: `text`
+    /// must outlive this parser's root.
+    bool load_json_in_place(char* text, const std::string& msg_type = "")
+    {
+        return QTavrinOS::strict_json::read_in_place(text, m_doc) && take_root(msg_type);
     }
 
     bool is_empty() const { return m_is_empty; }
@@ -109,6 +103,22 @@ public:
     }
 
 private:
+    /// Takes the parsed document as the root; refuses one of another msg_type.
+    bool take_root(const std::string& msg_type)
+    {
+        // The root is moved out; the document's allocator keeps owning its memory.
+        m_root = static_cast<rapidjson::Value&&>(m_doc);
+        if (!msg_type.empty() && m_root.IsObject()) {
+            const rapidjson::Value* type = find("msg_type");
+            if (type != nullptr && type->IsString() &&
+                std::string(type->GetString(), type->GetStringLength()) != msg_type) {
+                return false;
+            }
+        }
+        m_is_empty = false;
+        return true;
+    }
+
     const rapidjson::Value* find(const std::string& name) const
     {
         if (!m_root.IsObject()) {

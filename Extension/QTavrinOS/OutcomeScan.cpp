@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -9,108 +10,8 @@ namespace QTavrinOS {
 
 namespace {
 
-/// A cursor over the text; every step that meets something it does not take
-/// fails, and the scan gives the text up.
-class Cursor {
-public:
-    explicit Cursor(std::string_view text) : m_text(text) {}
-
-    bool at_end() const { return m_at == m_text.size(); }
-
-    void skip_blanks()
-    {
-        while (m_at < m_text.size() &&
-               (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r' || m_text[m_at] == '\t')) {
-            ++m_at;
-        }
-    }
-
-    /// Takes `c` after blanks.
-    bool take(char c)
-    {
-        skip_blanks();
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-
-    /// A string without escapes or control characters, after blanks.
-    bool string(std::string_view& out)
-    {
-        if (!take('"')) {
-            return false;
-        }
-        const std::size_t begin = m_at;
-        for (; m_at < m_text.size(); ++m_at) {
-            const auto c = static_cast<unsigned char>(m_text[m_at]);
-            if (c == '"') {
-                out = m_text.substr(begin, m_at - begin);
-                ++m_at;
-                return true;
-            }
-            if (c == '\\' || c < 0x20) {
-                return false;
-            }
-        }
-        return false;
-    }
-
-    /// A number literal of JSON's grammar, after blanks; `fraction_or_exponent`
-    /// tells whether it has either.
-    bool number(std::string_view& out, bool& fraction_or_exponent)
-    {
-        skip_blanks();
-        const std::size_t begin = m_at;
-        take_if('-');
-        if (take_if('0')) {
-        } else if (!take_digits()) {
-            return false;
-        }
-        const bool fraction = take_if('.');
-        if (fraction && !take_digits()) {
-            return false;
-        }
-        const bool exponent = take_if('e') || take_if('E');
-        if (exponent) {
-            if (!take_if('+')) {
-                take_if('-');
-            }
-            if (!take_digits()) {
-                return false;
-            }
-        }
-        fraction_or_exponent = fraction || exponent;
-        out = m_text.substr(begin, m_at - begin);
-        return true;
-    }
-
-private:
-    bool take_if(char c)
-    {
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-
-    bool take_digits()
-    {
-        const std::size_t begin = m_at;
-        while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') {
-            ++m_at;
-        }
-        return m_at > begin;
-    }
-
-    std::string_view m_text;
-    std::size_t m_at = 0;
-};
-
 /// One comma-separated array, its elements read by `element`.
-template <typename Element> bool read_array(Cursor& cursor, Element&& element)
+template <typename Element> bool read_array(JsonCursor& cursor, Element&& element)
 {
     if (!cursor.take('[')) {
         return false;
@@ -126,16 +27,20 @@ template <typename Element> bool read_array(Cursor& cursor, Element&& element)
     return cursor.take(']');
 }
 
-bool read_keys(Cursor& cursor, std::vector<std::string_view>& keys)
+/// Passes over the array of strings or of number literals at the cursor.
+bool skip_array(JsonCursor& cursor, bool of_strings)
 {
     return read_array(cursor, [&] {
-        std::string_view key;
-        if (!cursor.string(key)) {
-            return false;
-        }
-        keys.push_back(key);
-        return true;
+        std::string_view element;
+        bool fraction_or_exponent = false;
+        return of_strings ? cursor.string(element) : cursor.number(element, fraction_or_exponent);
     });
+}
+
+/// Enters a non-empty array.
+bool enter_array(JsonCursor& cursor)
+{
+    return cursor.take('[') && !cursor.take(']');
 }
 
 /// The number's value as `kind` (and `strict`) wants it; false for one that
@@ -161,58 +66,103 @@ bool number_value(std::string_view literal, bool fraction_or_exponent, OutcomeKi
     return error == std::errc() && end == literal.data() + literal.size() && std::isfinite(value);
 }
 
-bool read_numbers(Cursor& cursor, OutcomeKind kind, bool strict, std::vector<double>& numbers)
+} // namespace
+
+OutcomeScan::OutcomeScan(std::string_view text, OutcomeKind kind, bool strict)
+    : m_kind(kind), m_strict(strict), m_keys(text), m_numbers(text)
 {
-    return read_array(cursor, [&] {
-        std::string_view literal;
-        bool fraction_or_exponent = false;
-        double value = 0.0;
-        if (!cursor.number(literal, fraction_or_exponent) ||
-            !number_value(literal, fraction_or_exponent, kind, strict, value)) {
-            return false;
-        }
-        numbers.push_back(value);
-        return true;
-    });
+    if (!open(text)) {
+        give_up();
+    }
 }
 
-} // namespace
+/// Finds both arrays: the member that comes first is passed over once, so
+/// that the two can then be read side by side.
+bool OutcomeScan::open(std::string_view text)
+{
+    JsonCursor cursor(text);
+    std::string_view first;
+    std::string_view second;
+    if (!cursor.take('{') || !cursor.string(first) || !cursor.take(':')) {
+        return false;
+    }
+    const bool keys_first = first == "key";
+    if (!keys_first && first != "value") {
+        return false;
+    }
+    (keys_first ? m_keys : m_numbers) = cursor;
+    if (!skip_array(cursor, keys_first) || !cursor.take(',') || !cursor.string(second) ||
+        second != (keys_first ? "value" : "key") || !cursor.take(':')) {
+        return false;
+    }
+    (keys_first ? m_numbers : m_keys) = cursor;
+    m_numbers_last = keys_first;
+    return enter_array(m_keys) && enter_array(m_numbers);
+}
+
+bool OutcomeScan::next(std::string_view& key, double& number)
+{
+    if (m_state != State::reading || !another_pair()) {
+        return false;
+    }
+    if (!m_keys.string(key) || !read_number(number)) {
+        return give_up();
+    }
+    return true;
+}
+
+bool OutcomeScan::read_number(double& number)
+{
+    std::string_view literal;
+    bool fraction_or_exponent = false;
+    return m_numbers.number(literal, fraction_or_exponent) &&
+           number_value(literal, fraction_or_exponent, m_kind, m_strict, number);
+}
+
+bool OutcomeScan::another_pair()
+{
+    if (m_first) {
+        m_first = false; // both arrays were entered holding an element
+        return true;
+    }
+    const bool more_keys = m_keys.take(',');
+    const bool more_numbers = m_numbers.take(',');
+    if (more_keys && more_numbers) {
+        return true;
+    }
+    if (more_keys || more_numbers || !m_keys.take(']') || !m_numbers.take(']')) {
+        return give_up(); // as many values as keys, or the text is not taken
+    }
+    JsonCursor& last = m_numbers_last ? m_numbers : m_keys;
+    if (!last.take('}')) {
+        return give_up();
+    }
+    last.skip_blanks();
+    if (!last.at_end()) {
+        return give_up();
+    }
+    m_state = State::complete;
+    return false;
+}
+
+bool OutcomeScan::give_up()
+{
+    m_state = State::given_up;
+    return false;
+}
 
 bool scan_outcomes(std::string_view text, OutcomeKind kind, ScannedOutcomes& outcomes, bool strict)
 {
     outcomes.keys.clear();
     outcomes.numbers.clear();
-    Cursor cursor(text);
-    bool have_keys = false;
-    bool have_numbers = false;
-    if (!cursor.take('{')) {
-        return false;
+    OutcomeScan scan(text, kind, strict);
+    std::string_view key;
+    double number = 0.0;
+    while (scan.next(key, number)) {
+        outcomes.keys.push_back(key);
+        outcomes.numbers.push_back(number);
     }
-    do {
-        std::string_view name;
-        if (!cursor.string(name) || !cursor.take(':')) {
-            return false;
-        }
-        if (name == "key" && !have_keys) {
-            have_keys = read_keys(cursor, outcomes.keys);
-            if (!have_keys) {
-                return false;
-            }
-        } else if (name == "value" && !have_numbers) {
-            have_numbers = read_numbers(cursor, kind, strict, outcomes.numbers);
-            if (!have_numbers) {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    } while (cursor.take(','));
-    if (!cursor.take('}')) {
-        return false;
-    }
-    cursor.skip_blanks();
-    return cursor.at_end() && have_keys && have_numbers && !outcomes.keys.empty() &&
-           outcomes.keys.size() == outcomes.numbers.size();
+    return scan.complete();
 }
 
 } // namespace QTavrinOS

@@ -97,7 +97,8 @@ template <typename ValueKind> ErrorCode read_result_text(const char* text, const
 /// Reads every element of the reply's array member `name` (result texts), in
 /// order, up to the first that cannot be read.
 template <typename ValueKind>
-ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, const OnPairs& on_text)
+ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, const OnPairs& on_text,
+                           const TakeText& take_text = nullptr)
 {
     const Value* texts = reply.member(name);
     if (texts == nullptr || !texts->IsArray()) {
@@ -107,6 +108,9 @@ ErrorCode read_result_list(const JsonMsg::JsonParser& reply, const char* name, c
         if (!text.IsString()) {
             TAVRIN_LOG(ERROR, "Result json error: < In value: ", name, " no string >!!");
             return ErrorCode::JSON_FIELD_ERROR;
+        }
+        if (take_text && take_text({text.GetString(), text.GetStringLength()})) {
+            continue;
         }
         const ErrorCode read = read_result_text<ValueKind>(text.GetString(), on_text);
         if (read != ErrorCode::NO_ERROR_FOUND) {
@@ -237,13 +241,13 @@ ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector
     return read_probability_result_vec(reply, appending_maps(result));
 }
 
-ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text)
+ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text, const TakeText& take_text)
 {
     const ErrorCode code = read_reply_code(reply);
     if (code != ErrorCode::NO_ERROR_FOUND) {
         report_task_error(reply, code);
     }
-    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", on_text);
+    const ErrorCode read = read_result_list<ProbabilityValue>(reply, "taskResult", on_text, take_text);
     return read != ErrorCode::NO_ERROR_FOUND ? read : code;
 }
 

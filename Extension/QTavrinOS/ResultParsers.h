@@ -59,6 +59,12 @@ enum class OutcomeKind { probability, count };
 /// build another kind of map.
 using OnPairs = std::function<void(const OutcomePairs&)>;
 
+/// A caller's own reading of one result text of a reply, tried before the
+/// reader's: true when it has read the whole text (and done with it what
+/// on_text would have done), false to leave the text to the reader. It sees
+/// the text to its full length, NULs included; the reader stops at a NUL.
+using TakeText = std::function<bool(std::string_view text)>;
+
 // --- reply readers -----------------------------------------------------------
 
 /// "taskResult" (one result text or an array of them) into one map, then the
@@ -70,8 +76,10 @@ ErrorCode _parser_probability_result(JsonMsg::JsonParser& reply, ProbabilityMap&
 /// standard output ("Task error! errCode: ...") and the results still read.
 ErrorCode _parser_probability_result_vec(JsonMsg::JsonParser& reply, std::vector<ProbabilityMap>& result);
 /// The same reading, reports and code, with each element's pairs handed to
-/// `on_text` in order instead of being put into a map.
-ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text);
+/// `on_text` in order instead of being put into a map; an element that
+/// `take_text` takes is not read again.
+ErrorCode read_probability_result_vec(JsonMsg::JsonParser& reply, const OnPairs& on_text,
+                                      const TakeText& take_text = nullptr);
 
 /// One count map per "probCount" element.
 ErrorCode _parser_prob_count_result_vec(JsonMsg::JsonParser& reply, std::vector<CountMap>& result);

@@ -71,13 +71,14 @@ private:
 
 /// Parses the stream into the document; the document's earlier value stays
 /// unless the whole text parses.
-template <typename Stream> bool read_stream(Stream& stream, rapidjson::Document& document, ParseFailure* failure)
+template <unsigned flags = kParseFlags, typename Stream>
+bool read_stream(Stream& stream, rapidjson::Document& document, ParseFailure* failure)
 {
     rapidjson::Reader reader;
     bool too_deep = false;
     auto generate = [&](rapidjson::Document& target) {
         DepthBoundHandler handler(target);
-        const bool parsed = !reader.Parse<kParseFlags>(stream, handler).IsError();
+        const bool parsed = !reader.Parse<flags>(stream, handler).IsError();
         too_deep = handler.too_deep();
         return parsed;
     };
@@ -112,6 +113,12 @@ bool read(const char* text, rapidjson::Document& document, ParseFailure* failure
 {
     rapidjson::StringStream stream(text);
     return read_stream(stream, document, failure);
+}
+
+bool read_in_place(char* text, rapidjson::Document& document, ParseFailure* failure)
+{
+    rapidjson::InsituStringStream stream(text);
+    return read_stream<kParseFlags | rapidjson::kParseInsituFlag>(stream, document, failure);
 }
 
 void parse(const std::string& text, rapidjson::Document& document)

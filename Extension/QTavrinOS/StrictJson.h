@@ -44,6 +44,10 @@ struct ParseFailure {
 bool read(const char* text, std::size_t length, rapidjson::Document& document, ParseFailure* failure = nullptr);
 /// The same for a NUL-terminated text: it ends at its first NUL.
 bool read(const char* text, rapidjson::Document& document, ParseFailure* failure = nullptr);
+/// The same, its strings decoded where they stand in `text`: the document's
+/// strings point into `text`, which must outlive it. For large texts: their
+/// strings are neither gathered aside nor copied.
+bool read_in_place(char* text, rapidjson::Document& document, ParseFailure* failure = nullptr);
 
 /// Parses `text` as one JSON value into `document`; rabbit::parse_error,
 /// naming the fault and its offset, when the text is not JSON.

@@ -36,13 +36,16 @@ ProbabilityDict probability_dict(Zorvex3::QTavrinService& service, std::string_v
 ProbabilityDicts probability_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string_view>& result_str);
 CountDicts count_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string_view>& result_str);
 
-/// The dict of pairs scanned beforehand: the objects every reader of the
+/// parser_sync_result: one dict per result text of a result message, up to
+/// the first text that cannot be read. The message is read where the
+/// caller's object holds it (a str's UTF-8 form, bytes), which ends in a NUL
+/// as a std::string's text does: the reading stops at a NUL inside it.
+ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService& service, std::string_view json_str);
+
+/// The dicts of pairs scanned beforehand: the objects every reader of the
 /// text must build, without reading it (the benchmarks' floor).
 py::object probability_dict_of(const QTavrinOS::ScannedOutcomes& scanned);
-
-/// parser_sync_result: one dict per result text of a result message, up to
-/// the first text that cannot be read.
-ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService& service, const std::string& json_str);
+py::object count_dict_of(const QTavrinOS::ScannedOutcomes& scanned);
 
 } // namespace tavrin_binding
 

@@ -26,6 +26,7 @@ template <typename T> struct ReplacedText {
 // Declared first, so that the containers find the overloads of their elements.
 py::object to_python(const std::string& text);
 py::object to_python(const std::map<std::string, double>& outcomes);
+py::object to_python(const std::map<std::string, std::size_t>& outcomes);
 template <typename T> py::object to_python(const std::vector<T>& items);
 template <typename Key, typename Value> py::object to_python(const std::map<Key, Value>& map);
 template <typename T> py::object to_python(const T& value);
@@ -39,8 +40,14 @@ inline py::object to_python(const std::string& text)
     return py::reinterpret_steal<py::object>(str);
 }
 
-/// Outcome dicts, as the result getters hand them over: made through the C API.
+/// Outcome dicts, as the result getters and the runs hand them over: made
+/// through the C API.
 inline py::object to_python(const std::map<std::string, double>& outcomes)
+{
+    return outcome_map_dict(outcomes);
+}
+
+inline py::object to_python(const std::map<std::string, std::size_t>& outcomes)
 {
     return outcome_map_dict(outcomes);
 }

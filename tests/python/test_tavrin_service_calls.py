@@ -1,6 +1,7 @@
 """Calls of QTavrinServiceBase against the local stand-in of the cloud service:
 log-in, argument conversion and overload choice, results and result lists."""
 import json
+import math
 import os
 import random
 import socket
@@ -294,6 +295,9 @@ class ParserAndBodyTest(ServiceTestCase):
         cases = [
             # keys out of order and repeated: ordered, the first value kept
             ('{"key":["10","01","11","01"],"value":[0.1,0.2,0.3,9.0]}', {"01": 0.2, "10": 0.1, "11": 0.3}),
+            # out of order late, after pairs that were in order; a fault after good pairs
+            ('{"key":["0","1","00","1"],"value":[0.1,0.2,0.3,0.4]}', {"0": 0.1, "00": 0.3, "1": 0.2}),
+            ('{"key":["0","1"],"value":[0.5,"x"]}', {}),
             ('{"key":["1"],"value":[1]}', {"1": 1.0}),  # an integer is a probability here
             ('{"key":["0","1"],"value":[0.5]}', {}),  # lengths differ
             ('{"key":["0"],"value":["x"]}', {}),
@@ -308,6 +312,9 @@ class ParserAndBodyTest(ServiceTestCase):
                     self.assertEqual(list(result), sorted(expected))
                     self.assertTrue(all(type(value) is float for value in result.values()))
         self.assertEqual(service.parse_task_result(b'{"key":["a\xff"],"value":[0.5]}'), {"a\ufffd": 0.5})
+        # Equal values may share one object; values that only compare equal may not.
+        signed_zeros = service.parse_task_result('{"key":["a","b","c"],"value":[0.0,-0.0,0.0]}')
+        self.assertEqual([math.copysign(1.0, value) for value in signed_zeros.values()], [1.0, -1.0, 1.0])
 
         # The readers' numbers are the interpreter's own, to the last bit.
         generator = random.Random(5)
@@ -320,6 +327,9 @@ class ParserAndBodyTest(ServiceTestCase):
         good, integer = result_text(["1", "0"], [0.75, 0.25]), result_text(["0"], [1])
         self.assertEqual(service.parse_probability_result([good, integer, good]), [{"0": 0.25, "1": 0.75}])
         self.assertEqual(service.parse_prob_counts_result([result_text(["b", "a", "a"], [1, 2, 3])]), [{"a": 2, "b": 1}])
+        counts = [1000, 2147483647, 1000, 0]
+        self.assertEqual(service.parse_prob_counts_result([result_text(["0", "1", "2", "3"], counts)]),
+                         [dict(zip("0123", counts))])
         with self.assertRaises(RuntimeError):
             service.parse_prob_counts_result([result_text(["0"], [-1])])
         with self.assertRaises(RuntimeError):
@@ -333,6 +343,12 @@ class ParserAndBodyTest(ServiceTestCase):
             (message(unordered, '{"key":[]}'), [{"01": 0.2, "10": 1.0}, {}]),
             (message(good, 5, good), [{"0": 0.25, "1": 0.75}]),  # reading stops at the first unreadable text
             (message(good, '{"key":["0"],"value":[]}'), [{"0": 0.25, "1": 0.75}]),
+            # a result text, and the message itself, end at a NUL
+            (message(good + "\0junk"), [{"0": 0.25, "1": 0.75}]),
+            (message(good) + "\0junk", [{"0": 0.25, "1": 0.75}]),
+            # escapes of the message itself (the \u escape of a key outside ASCII) and of its result text
+            (message('{"key":["\u00e9","0"],"value":[0.5,0.5]}', '{"key":["\\u0031"],"value":[1.0]}'),
+             [{"0": 0.5, "\u00e9": 0.5}, {"1": 1.0}]),
             ("not json", []),
         ]
         for text, expected in messages:

@@ -1,4 +1,6 @@
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 namespace {
 
 using QTavrinOS::OutcomeKind;
+using QTavrinOS::OutcomeScan;
 using QTavrinOS::scan_outcomes;
 using QTavrinOS::ScannedOutcomes;
 
@@ -52,6 +55,10 @@ TEST(OutcomeScan, LeavesEveryOtherTextToTheDocumentReading)
         {R"({"key":["a"],"value":[0.5],"x":1})", OutcomeKind::probability, false}, // another member
         {R"({"key":["a"],"key":["b"],"value":[0.5]})", OutcomeKind::probability, false},
         {R"({"key":["a","b"],"value":[0.5]})", OutcomeKind::probability, false}, // lengths differ
+        {R"({"key":["a"],"value":[0.5,0.5]})", OutcomeKind::probability, false},
+        {R"({"value":[0.5,0.5],"key":["a"]})", OutcomeKind::probability, false},
+        {R"({"value":[0.5],"key":["a\u0062"]})", OutcomeKind::probability, false},
+        {R"({"value":[0.5],"value":[0.5]})", OutcomeKind::probability, false},
         {R"({"key":[],"value":[]})", OutcomeKind::probability, false},
         {R"({"key":["a"],"value":["0.5"]})", OutcomeKind::probability, false},
         {R"({"key":["a"],"value":[01]})", OutcomeKind::probability, false}, // no JSON number
@@ -74,4 +81,38 @@ TEST(OutcomeScan, LeavesEveryOtherTextToTheDocumentReading)
     ASSERT_TRUE(scan_outcomes(R"({"key":["a","b"],"value":[0,2147483647]})", OutcomeKind::count, counts, true));
     EXPECT_EQ(counts.count(0), 0u);
     EXPECT_EQ(counts.count(1), 2147483647u);
+}
+
+TEST(OutcomeScan, HandsOverPairsAsItReadsAndCompletesOnlyOnAWholeText)
+{
+    // A reader builds its result from the pairs as they come: a fault after
+    // them must still leave the scan incomplete, whichever array holds it.
+    const char* const late_faults[] = {
+        R"({"key":["a","b","c"],"value":[0.5,0.25,"x"]})",
+        R"({"value":[0.5,0.25,0.125],"key":["a","b",3]})",
+        R"({"key":["a","b"],"value":[0.5,0.25,0.125]})",
+        R"({"key":["a","b"],"value":[0.5,0.25]} [])",
+    };
+    for (const char* text : late_faults) {
+        OutcomeScan scan(text, OutcomeKind::probability);
+        std::string_view key;
+        double number = 0.0;
+        ASSERT_TRUE(scan.next(key, number)) << text;
+        EXPECT_EQ(key, "a") << text;
+        EXPECT_EQ(number, 0.5) << text;
+        while (scan.next(key, number)) {
+        }
+        EXPECT_FALSE(scan.complete()) << text;
+        EXPECT_FALSE(scan.next(key, number)) << text;
+    }
+    OutcomeScan whole(R"({"value":[0.5,0.25],"key":["b","a"]})", OutcomeKind::probability);
+    std::vector<std::pair<std::string_view, double>> pairs;
+    std::string_view key;
+    double number = 0.0;
+    while (whole.next(key, number)) {
+        pairs.emplace_back(key, number);
+    }
+    EXPECT_TRUE(whole.complete());
+    const std::vector<std::pair<std::string_view, double>> expected{{"b", 0.5}, {"a", 0.25}};
+    EXPECT_EQ(pairs, expected);
 }
