@@ -22,9 +22,10 @@ ErrorCode QTavrinMachineImp::asynchronous_execute_vec(const std::string& url, co
 ErrorCode QTavrinMachineImp::submit_once(const std::string& url, const std::string& body, std::string& task_id)
 {
     std::string reply;
-    if (!curl_post(url, body, reply)) {
+    const PostOutcome outcome = post_once(url, body, reply);
+    if (outcome != PostOutcome::replied) {
         TAVRIN_LOG(INFO, "tavrinos machine curl post fail:", reply);
-        return ErrorCode::JSON_FIELD_ERROR;
+        return failed_post_code(outcome, ErrorCode::JSON_FIELD_ERROR);
     }
     TAVRIN_LOG(INFO, "str_resp : ", reply);
 

@@ -15,7 +15,7 @@ ErrorCode QTavrinBackend::async_execute_measure_task_vec(const CalcConfig& confi
     ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
     QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
-        if (stop == ErrorCode::ERR_TCP_INIT_FATLT) {
+        if (stop == ErrorCode::ERR_INVALID_URL || stop == ErrorCode::ERR_TCP_INIT_FATLT) {
             task_id = kTaskNotExecuted;
         }
         return stop;

@@ -6,6 +6,8 @@
 
 #include <bzlib.h>
 
+#include "QTavrinOS/LargeReplyMemory.h"
+
 namespace QTavrinOS {
 
 namespace {
@@ -53,13 +55,17 @@ int bzip2_decompress(const std::string& bytes, std::string& out)
         return BZ_PARAM_ERROR;
     }
     // Only the pages the stream fills are touched, so the large area costs
-    // address space, not memory.
+    // address space, not memory; in huge pages, few faults.
     std::unique_ptr<char[]> area(new char[bzip2_decompress_limit]);
+    advise_huge_pages(area.get(), bzip2_decompress_limit);
     auto out_size = static_cast<unsigned int>(bzip2_decompress_limit);
     const int code = BZ2_bzBuffToBuffDecompress(area.get(), &out_size, const_cast<char*>(bytes.data()),
                                                 static_cast<unsigned int>(bytes.size()), standard_memory, quiet);
     if (code == BZ_OK) {
-        out.assign(area.get(), out_size);
+        std::string plain;
+        reserve_reply_memory(plain, out_size);
+        plain.assign(area.get(), out_size);
+        out.swap(plain);
     }
     return code;
 }

@@ -28,12 +28,13 @@ ErrorCode QTavrinMachineImp::login_tavrin_execute(const std::string& url, const 
     TAVRIN_LOG(INFO, "login_tavrin execut start...");
     std::string reply;
     std::string transport_error;
-    const bool posted = post_with_retries(url, body, reply, [&url, &transport_error](const std::string& error) {
+    const PostOutcome outcome = post_with_retries(url, body, reply, [&url, &transport_error](const std::string& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail: ", error, ", url:", url);
         transport_error = error;
     });
-    if (!posted) {
-        return fail_login(ErrorCode::JSON_FIELD_ERROR, "the service was not reached: " + transport_error);
+    if (outcome != PostOutcome::replied) {
+        return fail_login(failed_post_code(outcome, ErrorCode::JSON_FIELD_ERROR),
+                          "the service was not reached: " + transport_error);
     }
     return read_login_reply(reply);
 }

@@ -59,12 +59,12 @@ ErrorCode QTavrinMachineImp::synchronous_noise_learning(const std::string& url, 
     TAVRIN_LOG(INFO, "synchronous_noise_learning start...");
     TAVRIN_LOG(INFO, "req_str: ", body);
     std::string reply;
-    const bool posted = post_with_retries(url, body, reply, [](const std::string& error) {
+    const PostOutcome outcome = post_with_retries(url, body, reply, [](const std::string& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error);
     });
-    if (!posted) {
+    if (outcome != PostOutcome::replied) {
         task_id = failed_task_id;
-        return ErrorCode::ERR_TCP_INIT_FATLT;
+        return failed_post_code(outcome, ErrorCode::ERR_TCP_INIT_FATLT);
     }
     TAVRIN_LOG(INFO, "str_resp: ", reply);
 
@@ -95,8 +95,8 @@ bool QTavrinMachineImp::query_compile_prog_execute(const std::string& url, const
     TAVRIN_LOG(INFO, "query_compile_prog_execut start...");
     std::string reply;
     const bool posted = post_with_retries(url, body, reply, [&url](const std::string& error) {
-        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
-    });
+                            TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
+                        }) == PostOutcome::replied;
     if (!posted) {
         return false;
     }

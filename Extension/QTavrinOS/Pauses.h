@@ -1,7 +1,9 @@
 #pragma once
-// Every fixed pause and time limit of the cloud client, in one place. The
-// defaults are the designed values; tests shorten them with Pauses::set.
+// Every fixed pause and limit of the cloud client (time limits and the bound
+// on a reply's size), in one place. The defaults are the designed values;
+// tests shorten them with Pauses::set.
 #include <chrono>
+#include <cstdint>
 
 namespace QTavrinOS {
 
@@ -19,6 +21,10 @@ struct Pauses {
     ms heartbeat_stop{20};       ///< grace before the stopped heartbeat thread is joined
     ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
     ms result_getter_poll{2000}; ///< between state queries of the result getters
+    /// Largest HTTP reply body taken in bytes, as received (1 GiB): a larger
+    /// one ends its transfer at once instead of filling memory until the
+    /// transfer limit cuts it, and is never asked for again.
+    std::uint64_t reply_size_limit{std::uint64_t{1} << 30};
 
     /// The values in force: the defaults until `set` is called.
     static const Pauses& get();
@@ -28,8 +34,8 @@ struct Pauses {
     static void reset();
     /// A copy with every pause between tries, polls, looks and heartbeats, and
     /// the grace before a heartbeat is joined, set to `pause` (the heartbeat
-    /// tick to at least 1 ms, so that a heartbeat never spins); the time limits
-    /// (transfer, receive, send) keep their values.
+    /// tick to at least 1 ms, so that a heartbeat never spins); the limits
+    /// (transfer, receive, send, reply size) keep their values.
     Pauses with_waits(ms pause) const;
     /// Puts the values in force with their waits set to `pause`.
     static void shorten_waits(ms pause);

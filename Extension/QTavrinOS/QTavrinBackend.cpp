@@ -60,7 +60,7 @@ void QTavrinBackend::abort(int signal)
 QTavrinMachineImp* QTavrinBackend::ready_machine(Needs needs, ErrorCode& stop, const char* start_line)
 {
     if (ready_machine() == nullptr) {
-        stop = ErrorCode::ERR_TCP_INIT_FATLT;
+        stop = url_problem().empty() ? ErrorCode::ERR_TCP_INIT_FATLT : ErrorCode::ERR_INVALID_URL;
         return nullptr;
     }
     if (needs == Needs::token && m_machine->missing_token_code() != ErrorCode::NO_ERROR_FOUND) {
@@ -77,13 +77,12 @@ QTavrinMachineImp* QTavrinBackend::ready_machine(Needs needs, ErrorCode& stop, c
 
 QTavrinMachineImp* QTavrinBackend::ready_machine()
 {
-    try {
-        return m_machine != nullptr && m_machine->init(m_url, m_log_cout) ? m_machine.get() : nullptr;
-    } catch (const std::exception& e) {
-        // A port that is no number: the URL can never be used, like one without a port.
-        TAVRIN_LOG(ERROR, "tavrinosmachine server error:", e.what());
-        return nullptr;
-    }
+    return m_machine != nullptr && m_machine->init(m_url, m_log_cout) ? m_machine.get() : nullptr;
+}
+
+std::string QTavrinBackend::url_problem() const
+{
+    return m_machine ? m_machine->url_problem() : std::string();
 }
 
 // The log-in forwarders and get_token do not initialise the client: a log-in

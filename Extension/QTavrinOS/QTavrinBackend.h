@@ -34,8 +34,10 @@ public:
     // ---- start-up and log-in ------------------------------------------------
 
     /// Keeps url and log flag, replaces the machine client by a new one and
-    /// initialises it from url. Exceptions of the URL's port conversion pass through.
+    /// initialises it from url; false for a URL that yields no host or port.
     bool init(const std::string& url, bool log_cout);
+    /// Why the machine client refused the base URL; empty when it did not.
+    std::string url_problem() const;
 
     /// Reads {"log_cout": bool, "tavrin_url": string} from a file and calls init.
     bool init_with_config(const std::string& path);
@@ -166,9 +168,9 @@ private:
 
     /// The machine client, initialised from the base URL and log flag, after
     /// `start_line` (when given) is logged; null, with nothing logged and
-    /// `stop` set, when the task cannot go: 38 ERR_TCP_INIT_FATLT when the
-    /// client cannot be initialised (a URL whose port is no number included),
-    /// the failed log-in's code when the task needs the token and none is held.
+    /// `stop` set, when the task cannot go: 32 ERR_INVALID_URL when the base
+    /// URL yields no host or port (a URL without a port among them), the
+    /// failed log-in's code when the task needs the token and none is held.
     /// Every task wrapper asks for it first and contacts nothing without it.
     QTavrinMachineImp* ready_machine(Needs needs, ErrorCode& stop, const char* start_line = nullptr);
     /// The initialised machine client, or null.

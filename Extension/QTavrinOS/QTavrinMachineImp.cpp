@@ -1,8 +1,11 @@
 #include "QTavrinOS/QTavrinMachineImp.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -12,9 +15,11 @@
 
 #include "QTavrinOS/HttpCompression.h"
 #include "QTavrinOS/Interruption.h"
+#include "QTavrinOS/LargeReplyMemory.h"
 #include "QTavrinOS/Pauses.h"
 #include "QTavrinOS/QTavrinLog.h"
 #include "QTavrinOS/StrictJson.h"
+#include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {
 
@@ -22,12 +27,14 @@ namespace {
 
 // --- base URL -----------------------------------------------------------------
 
-/// The text after the URL's last ':' (the whole URL when it has none).
-std::string port_text_of(const std::string& url)
-{
-    const auto colon = url.rfind(':');
-    return colon == std::string::npos ? url : url.substr(colon + 1);
-}
+/// The base URL split into the result channel's host and port, or why it
+/// cannot be: `problem` names what is wrong, `logged` is the log line's text.
+struct BaseUrlParts {
+    std::string host;
+    std::uint16_t port = 0;
+    std::string problem;
+    const char* logged = "";
+};
 
 /// The text between the first "//" and the last ':'; empty when either is
 /// missing or they are in the wrong order.
@@ -39,6 +46,56 @@ std::string host_of(const std::string& url)
         return {};
     }
     return url.substr(slashes + 2, colon - slashes - 2);
+}
+
+/// Reads the decimal port that opens `text` (a path may follow it, blanks and
+/// a '+' may precede it). False for a text that opens with no digit; a value
+/// over 65535 gives `out_of_range` instead, as it would wrap to another port.
+bool read_port(const std::string& text, std::uint16_t& port, bool& out_of_range)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+    }
+    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
+        return false;
+    }
+    unsigned long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = std::min(value * 10 + static_cast<unsigned long>(text[i] - '0'), 65536UL);
+    }
+    out_of_range = value > std::numeric_limits<std::uint16_t>::max();
+    port = out_of_range ? 0 : static_cast<std::uint16_t>(value);
+    return true;
+}
+
+BaseUrlParts split_base_url(const std::string& url)
+{
+    BaseUrlParts parts;
+    const auto colon = url.rfind(':');
+    const std::string port_text = colon == std::string::npos ? url : url.substr(colon + 1);
+    bool out_of_range = false;
+    if (url.empty()) {
+        parts.problem = "it is empty";
+        parts.logged = "invalid port";
+    } else if (port_text.empty()) {
+        parts.problem = "nothing follows its last ':'";
+        parts.logged = "invalid port";
+    } else if (!read_port(port_text, parts.port, out_of_range)) {
+        // "http://host" keeps only its scheme's ':', before the "//".
+        parts.problem = port_text.rfind("//", 0) == 0 ? "it has no port" : "its port is not a number";
+        parts.logged = "invalid port";
+    } else if (out_of_range) {
+        parts.problem = "its port is beyond 65535";
+        parts.logged = "invalid port";
+    } else if ((parts.host = host_of(url)).empty()) {
+        parts.problem = "it has no host";
+        parts.logged = "invalid ip";
+    }
+    return parts;
 }
 
 // --- request text -------------------------------------------------------------
@@ -82,10 +139,14 @@ void compress_if_large(std::string& request)
 
 // --- reply --------------------------------------------------------------------
 
-/// Collects the reply; stays below 4 GiB, as its length is counted in 32 bits.
+/// Collects the reply, up to the reply size bound (which stays below 4 GiB,
+/// as the reply's length is counted in 32 bits).
 struct ReplyBuffer {
+    CURL* handle = nullptr;
+    std::uint64_t limit = 0;
     std::string bytes;
     bool interrupted = false; ///< the transfer was ended by the interrupt check
+    bool too_large = false;   ///< the transfer was ended by the size bound
 };
 
 /// libcurl's progress callback, called at least about once a second even on a
@@ -99,20 +160,62 @@ int end_when_interrupted(void* user_data, curl_off_t, curl_off_t, curl_off_t, cu
     return 1;
 }
 
+constexpr long receive_piece_size = 512 * 1024;
+
+/// Makes room for the whole reply at its first piece when the reply
+/// announced its length, so that a large reply is copied in once instead of
+/// through every growth step of the string.
+void reserve_announced_length(ReplyBuffer& buffer)
+{
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(buffer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
+        static_cast<std::uint64_t>(announced) <= buffer.limit) {
+        reserve_reply_memory(buffer.bytes, static_cast<std::size_t>(announced));
+    }
+}
+
 size_t write_reply_piece(char* piece, size_t size, size_t count, void* user_data)
 {
     auto& buffer = *static_cast<ReplyBuffer*>(user_data);
     const size_t n = size * count;
-    if (n > std::numeric_limits<std::uint32_t>::max() - 4 - buffer.bytes.size()) {
+    if (n > buffer.limit - buffer.bytes.size()) {
+        buffer.too_large = true;
         return 0; // ends the transfer as failed; the bytes collected stay intact
     }
     try {
+        if (buffer.bytes.empty()) {
+            reserve_announced_length(buffer);
+        }
+        if (buffer.bytes.size() + n > buffer.bytes.capacity()) {
+            reserve_reply_memory(buffer.bytes, std::max(2 * buffer.bytes.capacity(), buffer.bytes.size() + n));
+        }
         buffer.bytes.append(piece, n);
     } catch (const std::bad_alloc&) {
         std::cerr << "Error: malloc error." << std::endl;
         return 0;
     }
     return n;
+}
+
+/// The reply size bound in force, kept below 4 GiB.
+std::uint64_t reply_limit()
+{
+    constexpr std::uint64_t below_4_gib = std::numeric_limits<std::uint32_t>::max() - 4;
+    return std::min(Pauses::get().reply_size_limit, below_4_gib);
+}
+
+/// Failures that another try cannot change: the peer's certificate, the
+/// URL's form, what this libcurl supports. Refused connections, time-outs
+/// and broken transfers are not among them.
+bool no_retry_can_help(CURLcode code)
+{
+    static const CURLcode final_codes[] = {
+        CURLE_UNSUPPORTED_PROTOCOL,     CURLE_URL_MALFORMAT,         CURLE_NOT_BUILT_IN,
+        CURLE_PEER_FAILED_VERIFICATION, CURLE_SSL_CERTPROBLEM,       CURLE_SSL_CACERT_BADFILE,
+        CURLE_SSL_PINNEDPUBKEYNOTMATCH, CURLE_SSL_INVALIDCERTSTATUS, CURLE_SSL_ISSUER_ERROR,
+        CURLE_SSL_CRL_BADFILE,
+    };
+    return std::find(std::begin(final_codes), std::end(final_codes), code) != std::end(final_codes);
 }
 
 void decompress_if_bzip2(std::string& reply)
@@ -162,6 +265,8 @@ CurlList request_headers()
 void set_post_options(CURL* handle, curl_slist* headers, const std::string& url, const std::string& request,
                       ReplyBuffer& buffer)
 {
+    buffer.handle = handle;
+    buffer.limit = reply_limit();
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Pauses::get().transfer_timeout.count()));
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -170,11 +275,15 @@ void set_post_options(CURL* handle, curl_slist* headers, const std::string& url,
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    // Large pieces: a big reply costs fewer receive calls and write callbacks.
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receive_piece_size);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_reply_piece);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, end_when_interrupted);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &buffer);
+    // A reply that announces a length over the bound is refused before any of it is read.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(buffer.limit));
     // The service is reached over HTTPS with its certificate and host name checked.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -201,22 +310,12 @@ bool QTavrinMachineImp::init(const std::string& url, bool log)
     m_url = url;
     TAVRIN_LOG(INFO, "tavrin addr:", url);
 
-    const std::string port_text = port_text_of(url);
-    if (port_text.empty()) {
-        TAVRIN_LOG(ERROR, "tavrinosmachine server error:invalid port");
-        return false;
-    }
-    const unsigned long port = std::stoul(port_text);
-    if (port > std::numeric_limits<std::uint16_t>::max()) {
-        // A larger number would wrap to another, unrelated port.
-        TAVRIN_LOG(ERROR, "tavrinosmachine server error:invalid port");
-        return false;
-    }
-    m_tcp_port = static_cast<std::uint16_t>(port);
-
-    m_tcp_host = host_of(url);
-    if (m_tcp_host.empty()) {
-        TAVRIN_LOG(ERROR, "tavrinosmachine server error:invalid ip");
+    const BaseUrlParts parts = split_base_url(url);
+    m_tcp_port = parts.port;
+    m_tcp_host = parts.host;
+    m_url_problem = parts.problem;
+    if (!parts.problem.empty()) {
+        TAVRIN_LOG(ERROR, "tavrinosmachine server error:", parts.logged);
         return false;
     }
     TAVRIN_LOG(INFO, "tavrin tcp addr:", m_tcp_host, " ", m_tcp_port);
@@ -226,10 +325,16 @@ bool QTavrinMachineImp::init(const std::string& url, bool log)
 
 bool QTavrinMachineImp::curl_post(const std::string& url, const std::string& body, std::string& reply)
 {
+    return post_once(url, body, reply) == PostOutcome::replied;
+}
+
+QTavrinMachineImp::PostOutcome QTavrinMachineImp::post_once(const std::string& url, const std::string& body,
+                                                            std::string& reply)
+{
     std::string request;
     if (!append_flag_member(body, request)) {
         TAVRIN_LOG(INFO, "add TavrinOSMachine flag failed!");
-        return false;
+        return PostOutcome::final_failure;
     }
     reply.clear();
     try {
@@ -245,32 +350,49 @@ bool QTavrinMachineImp::curl_post(const std::string& url, const std::string& bod
         if (buffer.interrupted) {
             throw CallInterrupted{};
         }
+        if (buffer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+            reply = "the reply is larger than " + std::to_string(buffer.limit) + " bytes";
+            Zorvex3::write_error_report(__FILE__, __LINE__, __func__,
+                                        "Error: " + reply + "; its transfer from " + url + " was ended");
+            return PostOutcome::reply_too_large;
+        }
         if (code != CURLE_OK) {
             reply = curl_easy_strerror(code);
-            return false;
+            return no_retry_can_help(code) ? PostOutcome::final_failure : PostOutcome::retryable;
         }
         reply.swap(buffer.bytes);
         decompress_if_bzip2(reply);
-        return true;
+        return PostOutcome::replied;
     } catch (const std::exception& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl_post fail: ", error.what(), ", resp:", reply);
-        return false;
+        return PostOutcome::retryable;
     }
 }
 
-bool QTavrinMachineImp::post_with_retries(const std::string& url, const std::string& body, std::string& reply,
-                                          const std::function<void(const std::string& error)>& on_failed_post)
+ErrorCode QTavrinMachineImp::failed_post_code(PostOutcome outcome, ErrorCode designed)
 {
+    return outcome == PostOutcome::reply_too_large ? ErrorCode::ERR_TASK_BUF_OVERFLOW : designed;
+}
+
+QTavrinMachineImp::PostOutcome
+QTavrinMachineImp::post_with_retries(const std::string& url, const std::string& body, std::string& reply,
+                                     const std::function<void(const std::string& error)>& on_failed_post)
+{
+    PostOutcome outcome = PostOutcome::retryable;
     for (int attempt = 1; attempt <= max_post_tries; ++attempt) {
-        if (curl_post(url, body, reply)) {
-            return true;
+        outcome = post_once(url, body, reply);
+        if (outcome == PostOutcome::replied) {
+            return outcome;
         }
         on_failed_post(reply);
+        if (outcome != PostOutcome::retryable) {
+            return outcome;
+        }
         if (attempt < max_post_tries) {
             pause_for(Pauses::get().post_retry);
         }
     }
-    return false;
+    return outcome;
 }
 
 } // namespace QTavrinOS

@@ -40,15 +40,28 @@ public:
     // --- set-up and transport ---------------------------------------------
 
     /// Splits the base URL into host and port. True at once after an earlier
-    /// success; false for a URL without host or with a port outside 0..65535;
-    /// a port text that is not a number throws std::invalid_argument.
+    /// success; false for a URL that yields no host or no port in 0..65535
+    /// (a URL without a port among them), with the reason in url_problem().
     bool init(const std::string& url, bool log);
+    /// Why the last init refused its URL; empty when it did not.
+    const std::string& url_problem() const { return m_url_problem; }
 
     /// One POST of a JSON object body (the flag member appended, bzip2 above
     /// 1 MiB). True with the reply body whatever the HTTP status; false with
     /// libcurl's error text when the transfer failed, or when the body is not
     /// a JSON object (nothing sent, `reply` untouched).
     bool curl_post(const std::string& url, const std::string& body, std::string& reply);
+
+    /// How one post ended: with a reply, or with a failure that another try
+    /// may change (a refused connection, a time-out) or cannot (a certificate
+    /// that fails verification, an unsupported protocol, a malformed URL, a
+    /// reply over Pauses::reply_size_limit).
+    enum class PostOutcome { replied, retryable, final_failure, reply_too_large };
+    /// curl_post, telling how it ended.
+    PostOutcome post_once(const std::string& url, const std::string& body, std::string& reply);
+    /// The code a call reports for a post that got no reply: `designed` for
+    /// a failed transfer, ERR_TASK_BUF_OVERFLOW for a reply over the bound.
+    static ErrorCode failed_post_code(PostOutcome outcome, ErrorCode designed);
 
     const std::string& url() const { return m_url; }
     const std::string& token() const { return m_token; }
@@ -203,9 +216,10 @@ public:
 protected:
     /// Posts up to max_post_tries times, pausing Pauses::post_retry after each
     /// failed post but the last; `on_failed_post` gets the transport's error
-    /// text of each failure. True at the first post that got a reply.
-    bool post_with_retries(const std::string& url, const std::string& body, std::string& reply,
-                           const std::function<void(const std::string& error)>& on_failed_post);
+    /// text of each failure. Ends at the first post that got a reply, or at
+    /// the first failure that no further try can change.
+    PostOutcome post_with_retries(const std::string& url, const std::string& body, std::string& reply,
+                                  const std::function<void(const std::string& error)>& on_failed_post);
 
 private:
     /// Appends "token" while a token is held; otherwise logs "token is empty".
@@ -225,6 +239,7 @@ private:
     ErrorCode fail_login(ErrorCode code, std::string reason);
 
     std::string m_url;
+    std::string m_url_problem;
     std::string m_token;
     HeldSecrets m_secrets; ///< the token, the API key and the password
     LoginFailure m_login_failure;

@@ -5,6 +5,7 @@
 
 #include "QTavrinOS/JsonDocument.h"
 #include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/SecretMasking.h"
 #include "QTavrinOS/UrlOverrideFile.h"
 
 namespace Zorvex3 {
@@ -16,15 +17,17 @@ const std::string kVersion = "Version: 1.0";
 const char* const kApiKeyClosingLine = "***************** QTavrinService::init ok ****************";
 const char* const kClosingLine = "***************** on QTavrinService::init ok ****************";
 
-/// One line on standard error, whatever the log switch: a service that is not
-/// logged in must not go unnoticed, as every call that needs the token will
-/// fail with this code.
-void announce_failed_log_in(QTavrinOS::ErrorCode code, const std::string& reason)
+/// One line on standard error, whatever the log switch: a service that did
+/// not start or is not logged in must not go unnoticed, as every call that
+/// needs it will fail with this code.
+void announce_failure(const char* step, QTavrinOS::ErrorCode code, const std::string& reason)
 {
     const int number = QTavrinOS::to_int(code);
     const std::string name = QTavrinOS::error_code_to_name(code);
-    std::cerr << "tavrin_service: log-in failed with errCode " << number << (name.empty() ? "" : " " + name)
-              << (reason.empty() ? "" : ": " + reason) << std::endl;
+    std::cerr << QTavrinOS::mask_secrets("tavrin_service: " + std::string(step) + " failed with errCode " +
+                                         std::to_string(number) + (name.empty() ? "" : " " + name) +
+                                         (reason.empty() ? "" : ": " + reason))
+              << std::endl;
 }
 
 /// Runs one log-in; a refused log-in is announced, logged with its code and gives false.
@@ -33,7 +36,7 @@ template <typename LogIn> bool report_log_in(const QTavrinOS::QTavrinBackend& ba
     try {
         const QTavrinOS::ErrorCode code = log_in();
         if (code != QTavrinOS::ErrorCode::NO_ERROR_FOUND) {
-            announce_failed_log_in(code, backend.login_failure_reason());
+            announce_failure("log-in", code, backend.login_failure_reason());
             throw std::runtime_error("login tavrin error,please check the parms,error code:" +
                                      std::to_string(QTavrinOS::to_int(code)));
         }
@@ -79,7 +82,12 @@ void QTavrinService::start_up(std::string& url, bool log_cout, const std::functi
         m_tavrin_backend = std::make_unique<QTavrinOS::QTavrinBackend>();
         const bool ready = m_tavrin_backend->init(url, log_cout);
         TAVRIN_LOG(INFO, "m_tavrin_backend init return ", ready ? "1" : "0");
-        if (log_in) {
+        const std::string url_problem = m_tavrin_backend->url_problem();
+        if (!url_problem.empty()) {
+            // No call can reach a service through this URL, the log-in included.
+            announce_failure("start", QTavrinOS::ErrorCode::ERR_INVALID_URL,
+                             "unusable URL \"" + url + "\": " + url_problem);
+        } else if (log_in) {
             log_in();
         }
     } catch (const std::exception& e) {

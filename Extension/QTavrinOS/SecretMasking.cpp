@@ -4,12 +4,14 @@
 #include <array>
 #include <cctype>
 #include <mutex>
+#include <string>
 
 namespace QTavrinOS {
 
 namespace {
 
-constexpr std::array<const char*, 3> secret_names = {"token", "password", "apiKey"};
+/// Names of credential-shaped fields, as the service and its peers spell them.
+constexpr std::array<const char*, 6> secret_names = {"token", "password", "api_key", "apikey", "apiKey", "secret"};
 constexpr const char* mask = "\"***\"";
 
 bool is_secret_name(const std::string& text, std::size_t begin, std::size_t end)
@@ -20,6 +22,11 @@ bool is_secret_name(const std::string& text, std::size_t begin, std::size_t end)
         }
     }
     return false;
+}
+
+bool is_name_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
 /// Index just past the string that opens at `open` (a '"'); the text's end
@@ -139,6 +146,60 @@ std::string mask_nested_members(const std::string& text)
     return masked;
 }
 
+/// Index just past a bare field value starting at `i`: a quoted text, or the
+/// run up to a blank or a delimiter.
+std::size_t bare_value_end(const std::string& text, std::size_t i)
+{
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+        const std::size_t close = text.find(text[i], i + 1);
+        return close == std::string::npos ? text.size() : close + 1;
+    }
+    static const std::string delimiters = ",;&)}]\"'";
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
+           delimiters.find(text[i]) == std::string::npos) {
+        ++i;
+    }
+    return i;
+}
+
+/// Masks credential-shaped fields written outside JSON, as servers put them
+/// in free text: "token=abc", "password: abc", "api_key = 'abc'".
+std::string mask_bare_fields(const std::string& text)
+{
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!is_name_char(text[i]) || (i > 0 && is_name_char(text[i - 1]))) {
+            masked.push_back(text[i++]);
+            continue;
+        }
+        std::size_t name_end = i;
+        while (name_end < text.size() && is_name_char(text[name_end])) {
+            ++name_end;
+        }
+        std::size_t separator = name_end;
+        while (separator < text.size() && (text[separator] == ' ' || text[separator] == '\t')) {
+            ++separator;
+        }
+        std::size_t value = separator + 1;
+        while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) {
+            ++value;
+        }
+        const std::size_t value_end = bare_value_end(text, value);
+        if (separator < text.size() && (text[separator] == '=' || text[separator] == ':') && value_end > value &&
+            is_secret_name(text, i, name_end)) {
+            masked.append(text, i, value - i);
+            masked.append("***");
+            i = value_end;
+        } else {
+            masked.append(text, i, name_end - i);
+            i = name_end;
+        }
+    }
+    return masked;
+}
+
 /// The secret values held in the process, one entry per holder's hold.
 struct SecretValues {
     std::mutex mutex;
@@ -207,7 +268,7 @@ std::string mask_held_values(std::string text)
 
 std::string mask_secrets(const std::string& text)
 {
-    return mask_nested_members(mask_plain_members(mask_held_values(text)));
+    return mask_bare_fields(mask_nested_members(mask_plain_members(mask_held_values(text))));
 }
 
 HeldSecrets::~HeldSecrets()

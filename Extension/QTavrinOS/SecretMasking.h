@@ -7,10 +7,12 @@
 namespace QTavrinOS {
 
 /// The text with every secret taken out: each occurrence of a held secret
-/// value (HeldSecrets), as it is or JSON-escaped, becomes "***", and the value
-/// of every "token", "password" and "apiKey" member becomes "***". Works on
-/// any text, also on JSON that is cut short or malformed: a quoted name
-/// followed by ':' is taken as a member.
+/// value (HeldSecrets), as it is or JSON-escaped, becomes "***", and so does
+/// the value of every credential-shaped field ("token", "password",
+/// "api_key", "apikey", "apiKey", "secret") written as a JSON member
+/// ("token":"..."), or in free text as token=... or token: .... Works on any
+/// text, also on JSON that is cut short or malformed: a quoted name followed
+/// by ':' is taken as a member.
 std::string mask_secrets(const std::string& text);
 
 /// Secret values (a token, an API key, a password) that mask_secrets replaces

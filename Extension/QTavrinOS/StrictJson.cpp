@@ -15,7 +15,10 @@ namespace {
 /// must be (the iterative one takes about a third longer on them), and safe
 /// with the depth bound below, which stops it after at most kMaxNestingDepth
 /// levels of recursion (about 100 KB of stack in an unoptimised build).
-constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags;
+/// Numbers are read correctly rounded, as the interpreter reads them: the
+/// default reading misses the last bit of about a third of the values that
+/// carry 17 significant digits.
+constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseFullPrecisionFlag;
 
 /// Passes the parser's events on to the document that is being built and
 /// stops the parse at the first array or object beyond the depth bound.

@@ -136,11 +136,11 @@ ErrorCode QTavrinMachineImp::run_synchronously(SyncForm form, const std::string&
     TAVRIN_LOG(INFO, "req_str: ", body);
 
     std::string reply;
-    const bool posted = post_with_retries(url, body, reply, [](const std::string& error) {
+    const PostOutcome outcome = post_with_retries(url, body, reply, [](const std::string& error) {
         TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error);
     });
-    if (!posted) {
-        return ErrorCode::ERR_TCP_INIT_FATLT;
+    if (outcome != PostOutcome::replied) {
+        return failed_post_code(outcome, ErrorCode::ERR_TCP_INIT_FATLT);
     }
     TAVRIN_LOG(INFO, "on json parser:", reply);
 

@@ -64,8 +64,8 @@ bool QTavrinMachineImp::query_task_state_execute(const std::string& url, const s
 {
     TAVRIN_LOG(INFO, "query_task_state_execute start...");
     return post_with_retries(url, body, reply, [&url](const std::string& error) {
-        TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
-    });
+               TAVRIN_LOG(ERROR, "Error: tavrinos machine curl post fail:", error, ", url:", url);
+           }) == PostOutcome::replied;
 }
 
 bool QTavrinMachineImp::query_task_state_execute(const std::string& url, const std::string& body,

@@ -30,8 +30,9 @@ public:
     void build(const Eigen::MatrixXcd& unitary, double tolerance);
 
     /// Diagonalises the complex symmetric m2 as p diag(d) p^T with a real
-    /// orthogonal p, through random real combinations of its real and imaginary
-    /// parts (seeded per call). m2_real receives the last combination tried.
+    /// orthogonal p, through real combinations of its real and imaginary parts
+    /// taken in turn from one fixed pseudo-random sequence: the same m2 always
+    /// gives the same p and d. m2_real receives the last combination tried.
     static void decompose_matrix(const Eigen::Matrix4cd& m2, Eigen::Matrix4d& m2_real, Eigen::Matrix4cd& p,
                                  Eigen::Vector4cd& d);
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "OutcomeObjects.h"
+#include "QTavrinOS/OutcomeScan.h"
 #include "QTavrinOS/ResultParsers.h"
 
 namespace tavrin_binding {
@@ -16,37 +18,23 @@ namespace {
 
 using QTavrinOS::OutcomeKind;
 
-/// A new reference, or the pending Python error raised.
-py::object checked(PyObject* object)
-{
-    if (object == nullptr) {
-        throw py::error_already_set();
+/// The value objects of one dict, made in order.
+template <OutcomeKind kind> class ValueObjects {
+public:
+    template <typename Pairs> py::object operator()(const Pairs& pairs, std::size_t i)
+    {
+        if constexpr (kind == OutcomeKind::probability) {
+            return m_floats(pairs.probability(i));
+        } else {
+            return checked(PyLong_FromSize_t(pairs.count(i)));
+        }
     }
-    return py::reinterpret_steal<py::object>(object);
-}
 
-/// A str of the key's bytes; bytes that are not UTF-8 are replaced.
-py::object key_text(std::string_view key)
-{
-    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        return checked(PyUnicode_DecodeUTF8(key.data(), static_cast<Py_ssize_t>(key.size()), "replace"));
-    }
-    py::object text = checked(PyUnicode_New(static_cast<Py_ssize_t>(key.size()), 0x7F));
-    std::copy(key.begin(), key.end(), static_cast<char*>(PyUnicode_DATA(text.ptr())));
-    return text;
-}
+private:
+    SharedFloats m_floats;
+};
 
-template <OutcomeKind kind> py::object value_object(const QTavrinOS::OutcomePairs& pairs, std::size_t i)
-{
-    if constexpr (kind == OutcomeKind::probability) {
-        return checked(PyFloat_FromDouble(pairs.probability(i)));
-    } else {
-        return checked(PyLong_FromSize_t(pairs.count(i)));
-    }
-}
-
-bool keys_ascend(const QTavrinOS::OutcomePairs& pairs)
+template <typename Pairs> bool keys_ascend(const Pairs& pairs)
 {
     for (std::size_t i = 1; i < pairs.size(); ++i) {
         if (pairs.key(i) < pairs.key(i - 1)) {
@@ -57,12 +45,13 @@ bool keys_ascend(const QTavrinOS::OutcomePairs& pairs)
 }
 
 /// Positions of the pairs with keys in ascending byte order, equal keys in
-/// text order.
-std::vector<std::size_t> ascending_positions(const QTavrinOS::OutcomePairs& pairs)
+/// text order; empty when the keys ascend already (the text's order is it).
+template <typename Pairs> std::vector<std::size_t> ascending_positions(const Pairs& pairs)
 {
-    std::vector<std::size_t> positions(pairs.size());
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::vector<std::size_t> positions;
     if (!keys_ascend(pairs)) {
+        positions.resize(pairs.size());
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
         std::stable_sort(positions.begin(), positions.end(),
                          [&pairs](std::size_t a, std::size_t b) { return pairs.key(a) < pairs.key(b); });
     }
@@ -72,23 +61,20 @@ std::vector<std::size_t> ascending_positions(const QTavrinOS::OutcomePairs& pair
 /// The dict that a std::map of the pairs would become: keys in ascending byte
 /// order (the order a dict then iterates in), the first value of a repeated
 /// key kept.
-template <OutcomeKind kind> py::object outcome_dict(const QTavrinOS::OutcomePairs& pairs)
+template <OutcomeKind kind, typename Pairs> py::object outcome_dict(const Pairs& pairs)
 {
-    // Sized for the pairs up front (as far as the interpreter allows), so
-    // that a large result is not rehashed at every doubling.
-    py::object dict = checked(_PyDict_NewPresized(static_cast<Py_ssize_t>(pairs.size())));
+    py::object dict = presized_dict(pairs.size());
+    const std::vector<std::size_t> positions = ascending_positions(pairs);
+    ValueObjects<kind> values;
     std::string_view last_key;
-    bool first = true;
-    for (const std::size_t i : ascending_positions(pairs)) {
+    for (std::size_t n = 0; n < pairs.size(); ++n) {
+        const std::size_t i = positions.empty() ? n : positions[n];
         const std::string_view key = pairs.key(i);
-        if (!first && key == last_key) {
+        if (n > 0 && key == last_key) {
             continue;
         }
-        first = false;
         last_key = key;
-        if (PyDict_SetItem(dict.ptr(), key_text(key).ptr(), value_object<kind>(pairs, i).ptr()) != 0) {
-            throw py::error_already_set();
-        }
+        set_item(dict, key_text(key), values(pairs, i));
     }
     return dict;
 }
@@ -99,10 +85,20 @@ template <OutcomeKind kind> QTavrinOS::OnPairs appending_dicts(py::list& dicts)
     return [&dicts](const QTavrinOS::OutcomePairs& pairs) { dicts.append(outcome_dict<kind>(pairs)); };
 }
 
-template <OutcomeKind kind> py::object outcome_dicts(const std::vector<std::string>& texts)
+/// One dict per text, each text scanned when it has the common shape and
+/// otherwise read by the strict list reader, with that reader's refusals and
+/// errors; the list ends before the first text it refuses.
+template <OutcomeKind kind> py::object outcome_dicts(const std::vector<std::string_view>& texts)
 {
     py::list dicts;
-    QTavrinOS::read_strict_result_texts(texts, kind, appending_dicts<kind>(dicts));
+    QTavrinOS::ScannedOutcomes scanned;
+    for (const std::string_view text : texts) {
+        if (QTavrinOS::scan_outcomes(text, kind, scanned, true)) {
+            dicts.append(outcome_dict<kind>(scanned));
+        } else if (!QTavrinOS::read_strict_result_texts({std::string(text)}, kind, appending_dicts<kind>(dicts))) {
+            break;
+        }
+    }
     return std::move(dicts);
 }
 
@@ -110,13 +106,22 @@ template <OutcomeKind kind> py::object outcome_dicts(const std::vector<std::stri
 
 ProbabilityDict probability_dict(Zorvex3::QTavrinService&, std::string_view result_str)
 {
+    QTavrinOS::ScannedOutcomes scanned;
+    if (QTavrinOS::scan_outcomes(result_str, OutcomeKind::probability, scanned)) {
+        return {outcome_dict<OutcomeKind::probability>(scanned)};
+    }
     rapidjson::Document document;
     QTavrinOS::OutcomePairs pairs;
     QTavrinOS::read_probability_pairs(result_str, document, pairs);
     return {outcome_dict<OutcomeKind::probability>(pairs)};
 }
 
-ProbabilityDicts probability_dicts(Zorvex3::QTavrinService&, const std::vector<std::string>& result_str)
+py::object probability_dict_of(const QTavrinOS::ScannedOutcomes& scanned)
+{
+    return outcome_dict<OutcomeKind::probability>(scanned);
+}
+
+ProbabilityDicts probability_dicts(Zorvex3::QTavrinService&, const std::vector<std::string_view>& result_str)
 {
     return {outcome_dicts<OutcomeKind::probability>(result_str)};
 }
@@ -130,7 +135,7 @@ ProbabilityDicts result_message_dicts(Zorvex3::QTavrinService&, const std::strin
     return {std::move(dicts)};
 }
 
-CountDicts count_dicts(Zorvex3::QTavrinService&, const std::vector<std::string>& result_str)
+CountDicts count_dicts(Zorvex3::QTavrinService&, const std::vector<std::string_view>& result_str)
 {
     return {outcome_dicts<OutcomeKind::count>(result_str)};
 }

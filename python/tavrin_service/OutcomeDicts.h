@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QTavrinOS/OutcomeScan.h"
 #include "QTavrinOS/QTavrinService.h"
 
 namespace tavrin_binding {
@@ -30,9 +31,14 @@ using CountDicts = BuiltAs<std::vector<std::map<std::string, size_t>>>;
 ProbabilityDict probability_dict(Zorvex3::QTavrinService& service, std::string_view result_str);
 
 /// parse_probability_result and parse_prob_counts_result: one dict per text,
-/// up to the first text that the strict list parsers refuse.
-ProbabilityDicts probability_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string>& result_str);
-CountDicts count_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string>& result_str);
+/// up to the first text that the strict list parsers refuse. The texts are
+/// read where the caller's str objects hold them, not copied.
+ProbabilityDicts probability_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string_view>& result_str);
+CountDicts count_dicts(Zorvex3::QTavrinService& service, const std::vector<std::string_view>& result_str);
+
+/// The dict of pairs scanned beforehand: the objects every reader of the
+/// text must build, without reading it (the benchmarks' floor).
+py::object probability_dict_of(const QTavrinOS::ScannedOutcomes& scanned);
 
 /// parser_sync_result: one dict per result text of a result message, up to
 /// the first text that cannot be read.

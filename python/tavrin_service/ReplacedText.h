@@ -6,6 +6,8 @@
 // UnicodeDecodeError.
 #include <pybind11/pybind11.h>
 
+#include "OutcomeObjects.h"
+
 #include <map>
 #include <string>
 #include <type_traits>
@@ -23,6 +25,7 @@ template <typename T> struct ReplacedText {
 
 // Declared first, so that the containers find the overloads of their elements.
 py::object to_python(const std::string& text);
+py::object to_python(const std::map<std::string, double>& outcomes);
 template <typename T> py::object to_python(const std::vector<T>& items);
 template <typename Key, typename Value> py::object to_python(const std::map<Key, Value>& map);
 template <typename T> py::object to_python(const T& value);
@@ -34,6 +37,12 @@ inline py::object to_python(const std::string& text)
         throw py::error_already_set();
     }
     return py::reinterpret_steal<py::object>(str);
+}
+
+/// Outcome dicts, as the result getters hand them over: made through the C API.
+inline py::object to_python(const std::map<std::string, double>& outcomes)
+{
+    return outcome_map_dict(outcomes);
 }
 
 template <typename T> py::object to_python(const std::vector<T>& items)

@@ -1,15 +1,14 @@
 #include "Transpiler/TwoQubitWeylDecomposition.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
-#include <cstdint>
 #include <random>
 #include <stdexcept>
 
 #include <Eigen/Eigenvalues>
 
 #include "Transpiler/TwoQubitProductGate.h"
-#include "Utils/RandomEngine.h"
 #include "WeylChamberSteps.h"
 
 namespace Zorvex3 {
@@ -18,14 +17,34 @@ namespace {
 namespace wc = weyl_chamber;
 using cd = std::complex<double>;
 
-/// The designed seed of one diagonalisation: one value of the platform's
-/// default random device. The device is opened once per thread, because
-/// opening it probes the processor, which costs more than a whole
-/// diagonalisation on virtual machines; every call still draws a fresh value.
-std::uint64_t one_random_device_value()
+constexpr int kDiagonalisationAttempts = 100;
+
+/// One real combination u Re(m2) + v Im(m2) that the diagonalisation tries.
+struct Combination {
+    double u;
+    double v;
+};
+
+/// The combinations tried in turn: pairs of standard normal deviates drawn
+/// once from the generator's default seed. Where eigenvalues of m2 coincide,
+/// as they do for CZ, SWAP and the identity, the eigenvectors within their
+/// eigenspace are whatever the combination makes them, and the local factors
+/// follow them. A fixed sequence makes the record a function of the unitary
+/// alone: the basis decomposer then meets its own record of CZ when CZ is the
+/// target, and leaves no layer around it.
+const std::array<Combination, kDiagonalisationAttempts>& combinations()
 {
-    thread_local std::random_device device;
-    return device();
+    static const auto table = [] {
+        std::mt19937 generator;
+        std::normal_distribution<double> normal(0.0, 1.0);
+        std::array<Combination, kDiagonalisationAttempts> pairs;
+        for (Combination& pair : pairs) {
+            pair.u = normal(generator);
+            pair.v = normal(generator);
+        }
+        return pairs;
+    }();
+    return table;
 }
 
 Eigen::Matrix4cd checked_two_qubit_matrix(const Eigen::MatrixXcd& unitary)
@@ -224,14 +243,10 @@ void TwoQubitWeylDecomposition::decompose_matrix(const Eigen::Matrix4cd& m2, Eig
 {
     // A random real combination of the commuting real and imaginary parts of a
     // symmetric unitary has, almost surely, their common eigenvectors.
-    std::mt19937 generator(static_cast<std::uint32_t>(draw_seed("TwoQubitWeylDecomposition", one_random_device_value)));
-    std::normal_distribution<double> normal(0.0, 1.0);
     const Eigen::Matrix4d re = m2.real();
     const Eigen::Matrix4d im = m2.imag();
     const double m2_norm = m2.squaredNorm();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const double u = normal(generator);
-        const double v = normal(generator);
+    for (const auto& [u, v] : combinations()) {
         m2_real = u * re + v * im;
         const Eigen::SelfAdjointEigenSolver<Eigen::Matrix4d> solver(m2_real);
         if (solver.info() != Eigen::Success)

@@ -227,16 +227,28 @@ TEST_F(BasisDecomposer, WeylCoordinatesWithoutLocalFactors)
     }
 }
 
-TEST_F(BasisDecomposer, CZOnHighThenLowQubit)
+TEST_F(BasisDecomposer, CZIsOneBareCZOnEveryQubitPairEveryTime)
 {
-    const QCircuit circuit = TwoQubitBasisDecomposer::getInstance().decompose(kCZ, {5, 2});
-    const auto czs = gates_of(circuit, Zorvex3::CZ);
-    ASSERT_EQ(czs.size(), 1u);
-    EXPECT_EQ(czs[0].target_qubits(), (std::vector<size_t>{5, 2}));
-    EXPECT_EQ(gates_of(circuit, Zorvex3::U4).size() + 1, circuit.operations().size());
-    QCircuit reference;
-    reference << Zorvex3::QOracle({5, 2}, kCZ);
-    EXPECT_TRUE(matrices_near_up_to_phase(circuit.matrix(), reference.matrix()));
+    // The target is the basis gate itself: every layer around the one CZ is the
+    // identity, under seeded draws and under the designed seeding alike.
+    const auto& decomposer = TwoQubitBasisDecomposer::getInstance();
+    const std::vector<std::vector<size_t>> pairs = {{5, 2}, {2, 5}, {0, 1}, {1, 0}, {3, 7}};
+    size_t dressed = 0;
+    for (int call = 0; call < 1000; ++call) {
+        if (call == 500)
+            Zorvex3::clear_random_seed();
+        const auto& qubits = pairs[static_cast<size_t>(call) % pairs.size()];
+        const auto gates = decomposer.decompose(kCZ, qubits).gate_operations(false);
+        if (gates.size() != 1 || gates[0].gate_type() != Zorvex3::CZ || gates[0].target_qubits() != qubits)
+            ++dressed;
+    }
+    EXPECT_EQ(dressed, 0u) << "of 1000 calls";
+
+    for (const auto& qubits : pairs) {
+        QCircuit reference;
+        reference << Zorvex3::QOracle(qubits, kCZ);
+        EXPECT_TRUE(matrices_near(decomposer.decompose(kCZ, qubits).matrix(), reference.matrix()));
+    }
 }
 
 TEST_F(BasisDecomposer, ProductsOfOneQubitGatesNeedNoCZ)
@@ -273,26 +285,26 @@ TEST_F(BasisDecomposer, HaarRandomTargetsTakeThreeCZWithTheirPhase)
 
 TEST_F(BasisDecomposer, LocallyEquivalentClassesTakeTheirCount)
 {
-    // CZ-class targets may come out as CZ alone or with U4 gates around it,
-    // depending on the random diagonalisation: only CZ counts and products are fixed.
+    // Only CZ counts and products are fixed: how the U4 gates around the CZ
+    // gates fall depends on the local factors.
     const struct {
         std::string name;
         Eigen::Matrix4cd core;
         size_t cz;
     } cases[] = {
-        {"CZ class", kCZ, 1},
-        {"Ud(0.6, 0.2, 0)", canonical_gate(0.6, 0.2, 0), 2},
-        {"Ud(0.3, 0.3, 0)", canonical_gate(0.3, 0.3, 0), 2},
+        {"identity class", Eigen::Matrix4cd::Identity(), 0},     {"CZ class", kCZ, 1},
+        {"Ud(0.6, 0.2, 0)", canonical_gate(0.6, 0.2, 0), 2},     {"Ud(0.3, 0.3, 0)", canonical_gate(0.3, 0.3, 0), 2},
         {"Ud(0.5, 0.3, 0.1)", canonical_gate(0.5, 0.3, 0.1), 3},
     };
     std::mt19937_64 rng(61);
     for (const auto& test : cases) {
-        for (int trial = 0; trial < 10; ++trial) {
+        for (int trial = 0; trial < 40; ++trial) {
             SCOPED_TRACE(test.name + " #" + std::to_string(trial));
             const Eigen::Matrix4cd target = tavrin_test::locally_equivalent(test.core, rng);
-            const QCircuit circuit = TwoQubitBasisDecomposer::getInstance().decompose(target, {1, 0});
-            EXPECT_EQ(cz_count(circuit), test.cz);
-            EXPECT_TRUE(implements(circuit, target, {1, 0}));
+            const std::vector<size_t> qubits = trial % 2 == 0 ? std::vector<size_t>{1, 0} : std::vector<size_t>{0, 1};
+            const QCircuit circuit = TwoQubitBasisDecomposer::getInstance().decompose(target, qubits);
+            ASSERT_EQ(cz_count(circuit), test.cz);
+            ASSERT_TRUE(implements(circuit, target, qubits));
         }
     }
 }
@@ -300,11 +312,10 @@ TEST_F(BasisDecomposer, LocallyEquivalentClassesTakeTheirCount)
 TEST_F(BasisDecomposer, CNOTIsRebuiltAtLeastUpToPhase)
 {
     // A layer equal to the identity up to a phase is left out with that phase.
-    for (int seed = 0; seed < 20; ++seed) {
-        Zorvex3::set_random_seed(static_cast<std::uint64_t>(seed));
-        const QCircuit circuit = TwoQubitBasisDecomposer::getInstance().decompose(kCNOT, {0, 1});
+    for (const auto& qubits : {std::vector<size_t>{0, 1}, std::vector<size_t>{1, 0}}) {
+        const QCircuit circuit = TwoQubitBasisDecomposer::getInstance().decompose(kCNOT, qubits);
         EXPECT_EQ(cz_count(circuit), 1u);
-        EXPECT_TRUE(implements(circuit, kCNOT, {0, 1})) << "seed " << seed;
+        EXPECT_TRUE(implements(circuit, kCNOT, qubits)) << "on (" << qubits[0] << ", " << qubits[1] << ")";
     }
 }
 

@@ -127,17 +127,36 @@ TEST_F(WeylDecomposition, RebuildsProductsOfOneQubitGates)
     }
 }
 
-TEST_F(WeylDecomposition, SeededDrawsRepeatTheLocalFactors)
+TEST_F(WeylDecomposition, TheSameUnitaryAlwaysGetsTheSameRecord)
 {
+    // Degenerate eigenvalues of M2 (CZ, CNOT, Ud(x, x, 0)) leave the
+    // diagonalisation a free choice of basis, which decides the local factors;
+    // it must not depend on the draws of any random source.
     std::mt19937_64 rng(3);
-    const Eigen::Matrix4cd U = haar_unitary<4>(rng);
-    Zorvex3::set_random_seed(99);
-    const TwoQubitWeylDecomposition first(U, 1e-15);
-    Zorvex3::set_random_seed(99);
-    const TwoQubitWeylDecomposition second(U, 1e-15);
-    EXPECT_EQ(first.k1_left, second.k1_left);
-    EXPECT_EQ(first.k2_right, second.k2_right);
-    EXPECT_EQ(first.global_phase, second.global_phase);
+    const struct {
+        std::string name;
+        Eigen::Matrix4cd unitary;
+    } cases[] = {
+        {"CZ", Eigen::Vector4cd(1, 1, 1, -1).asDiagonal()},
+        {"CNOT", matrix_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0})},
+        {"Ud(0.3, 0.3, 0)", canonical_gate(0.3, 0.3, 0)},
+        {"Haar-random", haar_unitary<4>(rng)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const TwoQubitWeylDecomposition first(test.unitary, 1e-15);
+        for (int round = 0; round < 20; ++round) {
+            if (round == 10)
+                Zorvex3::clear_random_seed();
+            const TwoQubitWeylDecomposition again(test.unitary, 1e-15);
+            ASSERT_EQ(again.k1_left, first.k1_left) << "round " << round;
+            ASSERT_EQ(again.k1_right, first.k1_right) << "round " << round;
+            ASSERT_EQ(again.k2_left, first.k2_left) << "round " << round;
+            ASSERT_EQ(again.k2_right, first.k2_right) << "round " << round;
+            ASSERT_EQ(again.global_phase, first.global_phase) << "round " << round;
+            ASSERT_EQ(again.a, first.a) << "round " << round;
+        }
+    }
 }
 
 TEST_F(WeylDecomposition, RefusesMatricesItCannotNormalise)
@@ -171,7 +190,6 @@ TEST(WeylDecompositionParts, MagicBasisMapsLocalGatesToRealRotations)
 
 TEST(WeylDecompositionParts, DiagonalisesSymmetricUnitariesWithARealBasis)
 {
-    Zorvex3::set_random_seed(8);
     std::mt19937_64 rng(8);
     const Eigen::Matrix4cd Up = haar_unitary<4>(rng);
     const Eigen::Matrix4cd m2 = Up.transpose() * Up;
@@ -179,7 +197,6 @@ TEST(WeylDecompositionParts, DiagonalisesSymmetricUnitariesWithARealBasis)
     Eigen::Matrix4cd p;
     Eigen::Vector4cd d;
     TwoQubitWeylDecomposition::decompose_matrix(m2, m2_real, p, d);
-    Zorvex3::clear_random_seed();
     EXPECT_EQ(p.imag(), Eigen::Matrix4d::Zero());
     EXPECT_TRUE(matrices_near(p * p.transpose(), Eigen::MatrixXcd::Identity(4, 4)));
     EXPECT_TRUE(matrices_near(p * d.asDiagonal() * p.transpose(), m2, 1e-12));

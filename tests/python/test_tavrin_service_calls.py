@@ -2,6 +2,7 @@
 log-in, argument conversion and overload choice, results and result lists."""
 import json
 import os
+import random
 import socket
 import subprocess
 import sys
@@ -307,6 +308,14 @@ class ParserAndBodyTest(ServiceTestCase):
                     self.assertEqual(list(result), sorted(expected))
                     self.assertTrue(all(type(value) is float for value in result.values()))
         self.assertEqual(service.parse_task_result(b'{"key":["a\xff"],"value":[0.5]}'), {"a\ufffd": 0.5})
+
+        # The readers' numbers are the interpreter's own, to the last bit.
+        generator = random.Random(5)
+        randoms = [generator.random() * 10.0 ** -exponent for exponent in range(300)]
+        keys = [format(i, "09b") for i in range(len(randoms))]
+        text = result_text(keys, randoms)
+        self.assertEqual(service.parse_task_result(text), dict(zip(keys, randoms)))
+        self.assertEqual(service.parse_probability_result([text]), [dict(zip(keys, randoms))])
 
         good, integer = result_text(["1", "0"], [0.75, 0.25]), result_text(["0"], [1])
         self.assertEqual(service.parse_probability_result([good, integer, good]), [{"0": 0.25, "1": 0.75}])

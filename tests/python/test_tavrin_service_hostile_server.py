@@ -193,11 +193,18 @@ class ArgumentTest(HostileServerTestCase):
             service.run_simulator(bell_program(), [0, 2 ** 32])
         self.assertEqual(self.standin.requests("/task/run"), [])
 
-    def test_a_url_without_a_port_gives_the_designed_error(self):
-        with native_output():
-            service = QTavrinServiceBase("http://127.0.0.1", False, api_key=API_KEY)
-            with self.assertRaisesRegex(RuntimeError, "^Error: full_amplitude run error: 38$"):
+    def test_a_url_without_a_port_is_announced_and_every_call_ends_at_once(self):
+        with native_output() as output:
+            service = QTavrinServiceBase("http://127.0.0.1", True, api_key=API_KEY)
+        self.assertEqual(output["err"], 'tavrin_service: start failed with errCode 32 ERR_INVALID_URL: '
+                                        'unusable URL "http://127.0.0.1": it has no port\n')
+        self.assertNotIn("stoul", output["out"])
+        with native_output() as output:
+            with self.assertRaisesRegex(RuntimeError, "^Error: full_amplitude run error: 32$"):
                 service.run_simulator(bell_program(), 10)
+            self.assertEqual(service.run(bell_program()), {})
+            self.assertEqual(service.async_run(bell_program()), "")
+        self.assertNotIn("stoul", output["out"] + output["err"])
 
 
 class SecretAndLogInTest(HostileServerTestCase):

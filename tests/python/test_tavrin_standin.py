@@ -3,9 +3,10 @@
 import bz2
 import http.client
 import json
+import socket
 import unittest
 
-from tavrin_standin.harness import StandIn
+from tavrin_standin.harness import StandIn, StandInError
 
 
 def post_chunked(service, path, data, chunk_size=7):
@@ -105,6 +106,24 @@ class StandInTest(unittest.TestCase):
             query = json.dumps({"taskId": json.loads(reply)["taskId"]}).encode()
             state = json.loads(post(self.service, "/task/realQuantum/query", query)[1])
             self.assertEqual(json.loads(state["taskResult"]), result, body)
+
+    def test_a_refused_channel_keeps_its_port_and_listens_again_on_reset(self):
+        # While the channel refuses connections no other socket may take its
+        # port (an outgoing connection's ephemeral port could), or the reset
+        # that listens again would fail.
+        self.service._control("POST", "channel", {"listening": False})
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection((self.service.host, self.service.channel_port), timeout=10).close()
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as intruder, self.assertRaises(OSError):
+            intruder.bind((self.service.host, self.service.channel_port))
+        self.service.reset()
+        socket.create_connection((self.service.host, self.service.channel_port), timeout=10).close()
+
+    def test_a_failing_control_request_answers_with_its_reason(self):
+        # A body that is JSON but no object fails inside the stand-in: the
+        # caller learns that, not a connection closed without a word.
+        with self.assertRaisesRegex(StandInError, "channel failed with status 500: .+"):
+            self.service._control("POST", "channel", "not an object")
 
 
 if __name__ == "__main__":

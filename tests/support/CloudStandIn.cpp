@@ -24,9 +24,11 @@ namespace tavrin_test {
 
 namespace {
 
-constexpr auto start_timeout = std::chrono::seconds(10);
-constexpr auto stop_timeout = std::chrono::seconds(5);
-constexpr int control_timeout_s = 10;
+// Bounds, not pauses: generous, so that a loaded machine (a parallel build
+// beside the tests) does not fail a test that would pass.
+constexpr auto start_timeout = std::chrono::seconds(60);
+constexpr auto stop_timeout = std::chrono::seconds(10);
+constexpr int control_timeout_s = 60;
 
 /// Reads one line from the child's standard output within the start time-out.
 std::string read_start_line(int fd)

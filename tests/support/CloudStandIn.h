@@ -30,7 +30,7 @@ public:
     /// then out of reach (it speaks plain HTTP only).
     enum class Scheme { http, https };
 
-    /// Starts the stand-in and waits (at most 10 s) until it listens; throws
+    /// Starts the stand-in and waits (at most 60 s) until it listens; throws
     /// std::runtime_error when it does not.
     explicit CloudStandIn(Scheme scheme = Scheme::http);
     ~CloudStandIn();

@@ -49,4 +49,6 @@ class ControlApi:
                 return 200, json.dumps({"token": self.token})
         except ValueError as error:
             return 400, json.dumps({"ok": False, "error": str(error)})
+        except Exception as error:  # noqa: BLE001 - the test that asked must see why, not a closed connection
+            return 500, json.dumps({"ok": False, "error": "%s: %s" % (type(error).__name__, error)})
         return 404, json.dumps({"ok": False, "error": "unknown control request " + method + " " + parsed.path})

@@ -14,12 +14,15 @@ import ssl
 import subprocess
 import sys
 import time
+import urllib.error
 import urllib.request
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
-START_TIMEOUT_S = 10.0
-CONTROL_TIMEOUT_S = 10.0
-STOP_TIMEOUT_S = 5.0
+# Bounds, not pauses: generous, so that a loaded machine (a parallel build
+# beside the tests) does not fail a test that would pass.
+START_TIMEOUT_S = 60.0
+CONTROL_TIMEOUT_S = 60.0
+STOP_TIMEOUT_S = 10.0
 
 
 class StandInError(RuntimeError):
@@ -128,5 +131,9 @@ class StandIn:
         request = urllib.request.Request(self.base_url + "/__standin/" + command, data=data, method=method)
         # The control API trusts its own stand-in's throwaway certificate, and nothing else does.
         context = ssl._create_unverified_context() if self.tls else None
-        with urllib.request.urlopen(request, timeout=CONTROL_TIMEOUT_S, context=context) as reply:
-            return json.loads(reply.read().decode("utf-8"))
+        try:
+            with urllib.request.urlopen(request, timeout=CONTROL_TIMEOUT_S, context=context) as reply:
+                return json.loads(reply.read().decode("utf-8"))
+        except urllib.error.HTTPError as error:
+            raise StandInError("control request %s failed with status %d: %s"
+                               % (command, error.code, error.read().decode("utf-8", "replace"))) from None

@@ -10,10 +10,15 @@ import time
 from control_api import PREFIX
 from hostile_replies import with_nested_member
 
+REPLY_CHUNK = 1 << 16
+
 
 class StandInHttpServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A loaded machine may leave many connections waiting to be accepted; the
+    # library's backlog of 5 would make later ones wait for SYN retries.
+    request_queue_size = 128
 
     def __init__(self, address, app):
         super().__init__(address, StandInHandler, bind_and_activate=False)
@@ -75,7 +80,10 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         status = rule.get("status", 200)
-        if "reply_hex" in rule:
+        if "reply_file" in rule:
+            with open(rule["reply_file"], "rb") as source:
+                reply = source.read()
+        elif "reply_hex" in rule:
             reply = bytes.fromhex(rule["reply_hex"])
         elif "reply" in rule:
             reply = rule["reply"] if rule.get("raw") else json.dumps(rule["reply"], separators=(",", ":"))
@@ -91,17 +99,28 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
         data = reply.encode("utf-8") if isinstance(reply, str) else bytes(reply)
         if rule.get("nest"):
             data = with_nested_member(data, rule["nest"])
+        if "repeat" in rule:
+            data = data * rule["repeat"]
         if rule.get("bzip2"):
             data = bz2.compress(data, 9)
-        self._send(status, data)
+        self._send(status, data, rule.get("chunked", False))
 
-    def _send(self, status, data):
+    def _send(self, status, data, chunked=False):
         self.send_response(status)
         self.send_header("Content-Type", "application/json;charset=UTF-8")
-        self.send_header("Content-Length", str(len(data)))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(len(data)))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(data)
+        if chunked:
+            for start in range(0, len(data), REPLY_CHUNK):
+                piece = data[start:start + REPLY_CHUNK]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+        else:
+            self.wfile.write(data)
         self.close_connection = True
 
     def _read_sized(self):

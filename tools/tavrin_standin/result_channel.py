@@ -11,7 +11,9 @@ message (the task's reply in its last scripted state) as a type-2 frame. Rule me
   channel   "result" (default): send `frames` after the subscription;
             "silent": read frames, send nothing;
             "close": close the connection right after the subscription;
-            "reset": reset the connection (RST) as soon as it is accepted
+            "reset": reset the connection (RST) once the client's first
+            frame has arrived (resetting at once could beat the client's
+            own check that it is connected)
   frames    list of frames to send, in order; each an object with
               type          message type (default 2)
               body          text, or a JSON value sent as compact JSON; when
@@ -32,8 +34,11 @@ message (the task's reply in its last scripted state) as a type-2 frame. Rule me
 Every frame the stand-in receives is recorded with its raw bytes.
 
 Control (see control_api.py): GET /__standin/channel_frames lists the
-recorded frames; POST /__standin/channel {"listening": false} closes the
-listener so that connections are refused, {"listening": true} reopens it.
+recorded frames; POST /__standin/channel {"listening": false} stops listening
+so that connections are refused, {"listening": true} listens again. The port
+stays bound in between: were it let go, any other socket on the machine (an
+outgoing connection's ephemeral port among them) could take it, and the
+stand-in could not listen there again.
 """
 
 import json
@@ -49,6 +54,7 @@ HEADER = struct.Struct("<IHHI")
 TRAILER = struct.Struct("<I")
 TASK_STATUS, TASK_RESULT, HEART_BEAT, TASK_RESULT_ACK = 1, 2, 3, 4
 CONNECTION_TIMEOUT_S = 30.0
+LISTEN_BACKLOG = 128
 BYTE_PAUSE_S = 0.002
 MAX_CLIENT_BODY = 1 << 20
 
@@ -87,9 +93,9 @@ class ResultChannel:
     def __init__(self, listener, app):
         self.listener = listener
         self.app = app
-        self.address = listener.getsockname()
         self._lock = threading.Lock()
         self._frames = []
+        self._listening = True
         app.control.extensions[("GET", "channel_frames")] = self._control_frames
         app.control.extensions[("POST", "channel")] = self._control_listening
         app.control.reset_hooks.append(self.reset)
@@ -116,19 +122,15 @@ class ResultChannel:
 
     def _set_listening(self, listening):
         with self._lock:
-            if listening and self.listener is None:
-                listener = bind_listener(*self.address)
-                listener.listen(16)
-                self.listener = listener
+            if listening and not self._listening:
+                self.listener.listen(LISTEN_BACKLOG)
+                self._listening = True
                 self.start()
-            elif not listening and self.listener is not None:
-                listener, self.listener = self.listener, None
-                # shutdown wakes the accept loop; close frees the port
-                try:
-                    listener.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-                listener.close()
+            elif not listening and self._listening:
+                # Shutting a listening socket down wakes the accept loop and
+                # refuses new connections; the socket keeps its bound port.
+                self._listening = False
+                self.listener.shutdown(socket.SHUT_RDWR)
 
     # --- connections ----------------------------------------------------------
 
@@ -150,10 +152,14 @@ class ResultChannel:
         rule = self.app.rules.take("channel") or {}
         mode = rule.get("channel", "result")
         with connection:
+            connection.settimeout(CONNECTION_TIMEOUT_S)
             if mode == "reset":
+                try:
+                    read_frame(connection)
+                except OSError:
+                    pass
                 connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
-            connection.settimeout(CONNECTION_TIMEOUT_S)
             try:
                 subscription = read_frame(connection)
                 if subscription is None:
@@ -218,6 +224,9 @@ class ResultChannel:
 
 
 def bind_listener(host, port):
+    """A socket bound to the port and listening. Address reuse lets it listen
+    again while connections it accepted earlier still hold the port; the
+    kernel never hands a port bound so as an outgoing connection's own."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
@@ -225,4 +234,5 @@ def bind_listener(host, port):
     except (OSError, OverflowError):
         listener.close()
         raise OSError("port %d is not free" % port)
+    listener.listen(LISTEN_BACKLOG)
     return listener

@@ -8,6 +8,8 @@ A rule is a JSON object:
   raw         send `reply` as given (a string) instead of as JSON
   reply_hex   the reply as bytes in hex, sent as they are (any bytes, also
               ones that are not UTF-8)
+  reply_file  path of a file whose bytes are the reply (a large reply for a
+              benchmark)
   nest        add a member "nested" holding this many arrays nested in each
               other to the reply (a JSON object)
   status      HTTP status of the reply (default 200)
@@ -17,6 +19,9 @@ A rule is a JSON object:
   delay_ms    wait this long before answering
   close       close the connection without any reply
   bzip2       compress the reply body with bzip2
+  repeat      send the reply body this many times over (a large reply from a
+              short rule)
+  chunked     send the reply in chunked transfer encoding, without a length
   task        for a submission path without `reply`: options of the task it
               creates: {"states": [...], "members": {...}, "errCode": n,
               "errInfo": "...", "task_id": "..."}

@@ -75,7 +75,6 @@ def bind_pair(host, port, app):
                 raise
             continue
         http_server.server_activate()
-        channel.listen(16)
         return http_server, channel, chosen
     raise OSError("no free pair of ports found")
 

@@ -26,9 +26,11 @@ protected:
     void SetUp() override
     {
         StandInFixture::SetUp();
-        // A silent channel ends the wait in a fraction of a second.
+        // A silent channel ends the wait in 1.5 s rather than the designed 3 s;
+        // still far longer than a stand-in on a loaded machine takes between
+        // the frames it is scripted to send 100 ms apart.
         QTavrinOS::Pauses pauses = stand_in_pauses();
-        pauses.receive_timeout = std::chrono::milliseconds(300);
+        pauses.receive_timeout = std::chrono::milliseconds(1500);
         QTavrinOS::Pauses::set(pauses);
     }
 

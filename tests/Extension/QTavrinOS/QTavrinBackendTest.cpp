@@ -86,12 +86,16 @@ TEST(QTavrinBackendSignals, HandlersOfTheHostProcessStayInstalled)
     sigaction(SIGINT, &before, nullptr);
 }
 
-TEST(QTavrinBackendInit, UrlWithoutUsablePortFailsOrThrows)
+TEST(QTavrinBackendInit, UrlWithoutUsablePortFailsWithItsReason)
 {
     QTavrinBackend backend;
     EXPECT_TRUE(backend.init("http://127.0.0.1:8080", false));
-    EXPECT_FALSE(QTavrinBackend().init("", false));
-    EXPECT_THROW(QTavrinBackend().init("http://127.0.0.1:port", false), std::invalid_argument);
+    EXPECT_EQ(backend.url_problem(), "");
+    for (const char* url : {"", "http://127.0.0.1:port", "http://127.0.0.1"}) {
+        QTavrinBackend refused;
+        EXPECT_FALSE(refused.init(url, false)) << url;
+        EXPECT_FALSE(refused.url_problem().empty()) << url;
+    }
 }
 
 TEST(QTavrinBackendConfigFile, MembersAreReadAsIfTheFileWereOneLine)
@@ -140,10 +144,10 @@ TEST(QTavrinBackendConfigFile, ReadOnlyFileCountsAsMissing)
     EXPECT_FALSE(QTavrinBackend().init_with_config(file.path()));
 }
 
-TEST(QTavrinBackendConfigFile, PortConversionErrorIsThrownOn)
+TEST(QTavrinBackendConfigFile, AUrlWhosePortIsNoNumberGivesFalse)
 {
     TempFile file(R"({"tavrin_url":"http://127.0.0.1:port"})");
-    EXPECT_THROW(QTavrinBackend().init_with_config(file.path()), std::invalid_argument);
+    EXPECT_FALSE(QTavrinBackend().init_with_config(file.path()));
 }
 
 TEST(QTavrinBackendToken, LogInRepliesAreReadAndTheirTokenKept)
@@ -200,11 +204,11 @@ TEST(QTavrinBackendTasks, UnusableUrlPostsNothing)
     CalcConfig config;
     std::vector<std::map<std::string, double>> probabilities;
     std::string task_id;
-    EXPECT_EQ(backend.execute_measure_task_vec(config, probabilities), ErrorCode::ERR_TCP_INIT_FATLT);
-    EXPECT_EQ(backend.async_execute_measure_task_vec(config, task_id), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(backend.execute_measure_task_vec(config, probabilities), ErrorCode::ERR_INVALID_URL);
+    EXPECT_EQ(backend.async_execute_measure_task_vec(config, task_id), ErrorCode::ERR_INVALID_URL);
     EXPECT_EQ(task_id, "task not execute");
     task_id.clear();
-    EXPECT_EQ(backend.async_execute_em_compute_task("{}", task_id), ErrorCode::ERR_TCP_INIT_FATLT);
+    EXPECT_EQ(backend.async_execute_em_compute_task("{}", task_id), ErrorCode::ERR_INVALID_URL);
     EXPECT_EQ(task_id, "task not execute");
     EXPECT_EQ(backend.async_execute_measure_task(config), "");
     std::vector<double> unused;

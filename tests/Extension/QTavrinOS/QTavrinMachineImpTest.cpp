@@ -1,5 +1,6 @@
-#include <stdexcept>
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,22 @@ TEST(MachineClientInit, SplitsTheBaseUrlIntoHostAndPort)
     }
 }
 
-TEST(MachineClientInit, APortThatIsNotANumberThrows)
+TEST(MachineClientInit, AnUnusableUrlIsRefusedWithItsReason)
 {
-    QTavrinMachineImp client;
-    EXPECT_THROW(client.init("https://10.1.2.3", false), std::invalid_argument);
-    EXPECT_THROW(client.init("http://h:99999999999999999999999", false), std::out_of_range);
-    EXPECT_FALSE(client.is_initialized());
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1", "it has no port"},
+        {"https://10.1.2.3:port", "its port is not a number"},
+        {"http://h:99999999999999999999999", "its port is beyond 65535"},
+        {"https://10.1.2.3:", "nothing follows its last ':'"},
+        {"", "it is empty"},
+        {"https://:8443", "it has no host"},
+        {"https://10.1.2.3:8443", ""},
+    };
+    for (const auto& [url, problem] : cases) {
+        QTavrinMachineImp client;
+        EXPECT_EQ(client.init(url, false), *problem == '\0') << url;
+        EXPECT_EQ(client.url_problem(), problem) << url;
+    }
 }
 
 TEST(MachineClientInit, ALaterCallChangesNothing)
@@ -180,4 +191,93 @@ TEST(CurlPostOverHttps, ACertificateThatNoAuthorityVouchesForIsRefused)
     std::string reply;
     EXPECT_FALSE(client.curl_post(https.base_url() + "/management/tavrinosmachinelogin", R"({"apiKey":"k"})", reply));
     EXPECT_NE(reply.find("certificate"), std::string::npos) << reply;
+}
+
+namespace {
+
+/// The machine client with its retrying post in reach.
+class RetryingClient : public QTavrinMachineImp {
+public:
+    using QTavrinMachineImp::post_with_retries;
+
+    /// The outcome of a retried post, and how many posts failed on the way.
+    std::pair<PostOutcome, int> post_counting_failures(const std::string& url, std::string& reply)
+    {
+        int failures = 0;
+        const PostOutcome outcome =
+            post_with_retries(url, "{}", reply, [&failures](const std::string&) { ++failures; });
+        return {outcome, failures};
+    }
+};
+
+using PostOutcome = QTavrinMachineImp::PostOutcome;
+
+} // namespace
+
+TEST(PostRetries, FailuresThatNoRetryCanChangeEndTheTriesAtOnce)
+{
+    const tavrin_test::ScopedPauses short_waits;
+    tavrin_test::CloudStandIn https(tavrin_test::CloudStandIn::Scheme::https);
+    struct Case {
+        std::string url;
+        const char* named; ///< a word of the error text
+    };
+    const Case cases[] = {
+        {https.base_url() + "/management/tavrinosmachinelogin", "certificate"},
+        {"nosuch://127.0.0.1:1/x", "protocol"},
+        {"http://[::1/x", "URL"},
+    };
+    for (const Case& c : cases) {
+        RetryingClient client;
+        std::string reply;
+        const auto [outcome, failures] = client.post_counting_failures(c.url, reply);
+        EXPECT_EQ(outcome, PostOutcome::final_failure) << c.url;
+        EXPECT_EQ(failures, 1) << c.url;
+        EXPECT_NE(reply.find(c.named), std::string::npos) << reply;
+    }
+}
+
+TEST_F(CurlPost, RefusedConnectionsAndTimeOutsKeepTheirRetries)
+{
+    auto pauses = stand_in_pauses();
+    pauses.transfer_timeout = std::chrono::milliseconds(100);
+    QTavrinOS::Pauses::set(pauses);
+    standin().script(R"([{"path":"/slow","delay_ms":1500}])");
+    for (const std::string& target : {std::string("http://127.0.0.1:1/x"), url("/slow")}) {
+        RetryingClient retrying;
+        std::string reply;
+        const auto [outcome, failures] = retrying.post_counting_failures(target, reply);
+        EXPECT_EQ(outcome, PostOutcome::retryable) << target;
+        EXPECT_EQ(failures, QTavrinMachineImp::max_post_tries) << target;
+    }
+}
+
+TEST_F(CurlPost, AReplyOverTheSizeBoundEndsItsTransferAndIsNotAskedForAgain)
+{
+    auto pauses = stand_in_pauses();
+    pauses.reply_size_limit = 1000;
+    QTavrinOS::Pauses::set(pauses);
+    // Ten bytes a time: a reply of exactly the bound is taken whole, one byte
+    // more (with or without an announced length) is refused.
+    for (const bool chunked : {false, true}) {
+        const std::string flag = chunked ? "true" : "false";
+        standin().reset();
+        standin().script(R"([{"path":"/big","raw":true,"reply":"0123456789","repeat":100,"chunked":)" + flag + "}]");
+        std::string reply;
+        EXPECT_EQ(client.post_once(url("/big"), "{}", reply), PostOutcome::replied) << flag;
+        EXPECT_EQ(reply.size(), 1000u) << flag;
+
+        standin().reset();
+        standin().script(R"([{"path":"/big","raw":true,"reply":"0123456789X","repeat":91,"chunked":)" + flag + "}]");
+        RetryingClient retrying;
+        tavrin_test::StderrCapture report;
+        const auto [outcome, failures] = retrying.post_counting_failures(url("/big"), reply);
+        const std::string line = report.text();
+        EXPECT_EQ(outcome, PostOutcome::reply_too_large) << flag;
+        EXPECT_EQ(failures, 1) << flag;
+        EXPECT_EQ(standin().requests("/big").size(), 1u) << flag;
+        EXPECT_NE(line.find("Error: the reply is larger than 1000 bytes; its transfer from " + url("/big")),
+                  std::string::npos)
+            << line;
+    }
 }

@@ -111,12 +111,34 @@ TEST_F(ServiceStartUp, EmptyOverrideFileAndEmptyUrlWarnAndStillConstruct)
     EXPECT_FALSE(contains(err, "service URL taken from")) << "an empty file replaces nothing";
 }
 
-TEST_F(ServiceStartUp, PortThatIsNoNumberSkipsTheLogIn)
+TEST_F(ServiceStartUp, AnUnusableUrlIsAnnouncedAndEveryCallEndsWithTheInvalidUrlCode)
 {
-    auto [log, err] = outputs_of([] { QTavrinService service("http://127.0.0.1:port", true, "user", "pw"); });
-    EXPECT_TRUE(contains(log, "Catch unknow exceptionstoul")) << log;
-    EXPECT_FALSE(contains(log, "execute_login_tavrin start...")) << log;
-    EXPECT_TRUE(contains(log, "***************** on QTavrinService::init ok ****************")) << log;
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1", "it has no port"},
+        {"http://127.0.0.1:port", "its port is not a number"},
+        {"http://:8060", "it has no host"},
+    };
+    for (const auto& [url, problem] : cases) {
+        std::unique_ptr<QTavrinService> service;
+        auto [log, err] = outputs_of([&] { service = std::make_unique<QTavrinService>(url, true, "user", "pw"); });
+        EXPECT_EQ(err, std::string("tavrin_service: start failed with errCode 32 ERR_INVALID_URL: unusable URL \"") +
+                           url + "\": " + problem + "\n");
+        EXPECT_FALSE(contains(log, "execute_login_tavrin start...")) << log;
+        EXPECT_FALSE(contains(log + err, "stoul")) << log;
+        EXPECT_TRUE(contains(log, "***************** on QTavrinService::init ok ****************")) << log;
+
+        Zorvex3::QProg prog = tavrin_test::ServiceFixture::bell_program();
+        outputs_of([&] {
+            EXPECT_TRUE(service->run(prog, 1000, "72", true, true, true, {}, "", 0).empty());
+            EXPECT_EQ(service->async_run(prog, 1000, "72", true, true, true, {}, false, "", 0), "");
+            try {
+                service->run_simulator(prog, 10);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "Error: full_amplitude run error: 32");
+            }
+        });
+    }
 }
 
 TEST_F(ServiceStartUp, ClosingLineNamesTheEntryPoint)
@@ -202,6 +224,8 @@ TEST_F(ServiceLogIn, AFailedLogInIsAnnouncedAndCallsThatNeedTheTokenFailAtOnceWi
         {R"("reply": {"errInfo": "no code"})", 36, "no \"errCode\""},
         {R"("reply": {"errCode": "0", "token": "t"})", 3, "not an integer"},
         {R"("error_code": 5, "error_info": "key unknown")", 5, "the service refused it: key unknown"},
+        // credentials the client never held, in the server's free text
+        {R"("error_code": 5, "error_info": "key unknown, token=TOKEN-abc")", 5, "key unknown, token=***"},
     };
     const std::string nobody = kNobodyListens;
     for (const Case& c : cases) {
@@ -219,6 +243,7 @@ TEST_F(ServiceLogIn, AFailedLogInIsAnnouncedAndCallsThatNeedTheTokenFailAtOnceWi
         EXPECT_TRUE(contains(err, "tavrin_service: log-in failed with errCode " + std::to_string(c.code))) << err;
         EXPECT_TRUE(contains(err, c.reason)) << err;
         EXPECT_FALSE(contains(err, "k-17")) << err;
+        EXPECT_FALSE(contains(err, "TOKEN-abc")) << err;
 
         // Calls whose request carries the token fail at once with the log-in's code.
         Zorvex3::QProg prog = bell_program();

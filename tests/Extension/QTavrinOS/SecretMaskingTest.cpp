@@ -34,6 +34,26 @@ TEST(SecretMasking, MasksTheValuesOfTheThreeSecretMembers)
     }
 }
 
+TEST(SecretMasking, MasksCredentialShapedFieldsInServerFreeText)
+{
+    struct Case {
+        std::string text, masked;
+    };
+    const Case cases[] = {
+        {"login refused: token=TOKEN-abc expired", "login refused: token=*** expired"},
+        {"password: hunter2, retry", "password: ***, retry"},
+        {"api_key = 'k 1'; apikey=k2&apiKey:k3", "api_key = ***; apikey=***&apiKey:***"},
+        {R"(bad secret="s 3" given)", "bad secret=*** given"},
+        {R"({"secret":"s","api_key":"a","apikey":"b"})", R"({"secret":"***","api_key":"***","apikey":"***"})"},
+        // other names, a name inside a longer word, a name without a value
+        {"tokens=1 mytoken=2 token_id=3 token=", "tokens=1 mytoken=2 token_id=3 token="},
+        {"no token here: just prose", "no token here: just prose"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
+    }
+}
+
 TEST(SecretMasking, RepeatedMembersAreAllMasked)
 {
     const std::string body = R"({"token":"abc","QProg":["H q[0]"],"token":"abc"})";

@@ -144,9 +144,8 @@ TEST_F(SimulatorRuns, BackendNoisyRunAndExpectation)
 TEST(SimulatorRunsOffline, UninitialisedClientThrowsAndSendsNothing)
 {
     QTavrinOS::UrlOverrideFile::set_path("/nonexistent/simulator-runs/sysinfo");
-    // No host, or no port: the client never initialises (and the log-in fails
-    // at once, or is never tried); the second gives the same code, not the
-    // port conversion's exception.
+    // No host, or no port: the client never initialises and the log-in is
+    // never tried; both give the invalid-URL code.
     for (const char* url : {"http://:8080", "http://127.0.0.1"}) {
         const tavrin_test::ScopedPauses short_waits;
         tavrin_test::StderrCapture start_up;
@@ -154,8 +153,8 @@ TEST(SimulatorRunsOffline, UninitialisedClientThrowsAndSendsNothing)
         start_up.text();
         Zorvex3::QProg prog;
         const auto [message, report] = failure_of([&] { service.run_simulator(prog, 10); });
-        EXPECT_EQ(message, "Error: full_amplitude run error: 38") << url;
-        EXPECT_NE(report.find("run_simulator Error: full_amplitude run error: 38"), std::string::npos) << report;
+        EXPECT_EQ(message, "Error: full_amplitude run error: 32") << url;
+        EXPECT_NE(report.find("run_simulator Error: full_amplitude run error: 32"), std::string::npos) << report;
         EXPECT_EQ(failure_of([&] { service.partial_amplitude_pmeasure(prog, {"0"}); }).first,
                   "QTAVRINOS MACHINE ERROR");
     }

@@ -230,7 +230,7 @@ TEST_F(SynchronousExecution, ATaskTheServiceReportsFailedPrintsItsCodeAndReason)
 
 TEST_F(SynchronousExecution, AChannelThatCarriesNothingIsGivenUpForPolling)
 {
-    // The receive time-out of the fixture is 300 ms: each peer below keeps
+    // The receive time-out of the fixture is 1.5 s: each peer below keeps
     // sending for longer than that, and only the running task's statuses may
     // keep the wait on the channel.
     struct Case {

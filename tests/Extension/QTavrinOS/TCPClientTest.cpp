@@ -133,11 +133,13 @@ TEST_F(TcpResultChannel, SendingToAPeerThatHasGoneFailsWithoutKillingTheProcess)
     standin().script(R"([{"path": "channel", "channel": "reset"}])");
     TCPClient client;
     ASSERT_TRUE(client.init("127.0.0.1", channel_port(), "t"));
-    // The peer resets the connection; without MSG_NOSIGNAL one of these sends would raise SIGPIPE.
+    // The peer resets the connection after the first frame; without
+    // MSG_NOSIGNAL one of the sends after it would raise SIGPIPE. A loaded
+    // stand-in may take seconds to get there.
     int last = 0;
-    for (int attempt = 0; attempt < 50 && last != -1; ++attempt) {
+    for (int attempt = 0; attempt < 500 && last != -1; ++attempt) {
         last = client.send_data(std::string(4096, 'x'), TCPMsg::HEART_BEAT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(last, -1);
 }

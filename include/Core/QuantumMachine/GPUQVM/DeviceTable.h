@@ -1,11 +1,15 @@
 #pragma once
 // This process's use of the GPU device table (GpuUsedTable): one attachment
 // per process, a robust lock with a bounded wait, taking and returning devices,
-// and the cleanup that a fatal signal runs.
+// and the cleanup that a fatal signal runs. Devices and user counts that a
+// process killed outright left behind are recovered through the kernel's
+// bookkeeping: per-device locks (DeviceLocks) and the segment's attachment count.
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <vector>
 
+#include "Core/QuantumMachine/GPUQVM/DeviceLocks.h"
 #include "Core/QuantumMachine/GPUQVM/GpuUsedTable.h"
 
 namespace QCuda {
@@ -47,23 +51,27 @@ public:
     };
 
     /// Attaches once per process: finds the segment, or creates it (mode 0600),
-    /// sets up its lock and fills its slots for `device_count` devices; counts
-    /// this process as a user and arranges that a fatal signal returns its
-    /// devices. Later calls do nothing.
+    /// sets up its lock and fills its slots for `device_count` devices; opens
+    /// the table's device locks, counts this process as a user (first counting
+    /// out users that are no longer attached) and arranges that a fatal signal
+    /// returns its devices. Later calls do nothing.
     void attach(int device_count);
     bool attached() const { return m_used != nullptr; }
-    /// Returns this process's devices, counts it out (the last user removes the
-    /// segment) and detaches. Never throws.
+    /// Returns this process's devices, counts it out and detaches; the last
+    /// live user removes the segment and its lock file. Never throws.
     void detach() noexcept;
 
     /// The attached table; only valid while attached.
     GpuUsedTable& table() { return *m_used; }
 
+    /// Under the lock: marks free again every device below `device_count` that
+    /// is taken while no live process holds its lock (its holder was killed).
+    void return_abandoned(int device_count);
     /// Under the lock: devices not taken.
     int free_count() const;
-    /// Under the lock: whether device `id` is free.
+    /// Under the lock: whether device `id` is free (and no ending process still holds it).
     bool slot_free(int id) const;
-    /// Under the lock: makes a free device this process's.
+    /// Under the lock: makes a free device this process's, holding its lock.
     void take(int id);
     /// The devices this process holds, in taking order.
     const std::vector<int>& held() const { return m_held; }
@@ -79,6 +87,7 @@ private:
 
     ShmHandle m_share;
     GpuUsedTable* m_used = nullptr;
+    std::optional<DeviceLocks> m_locks;
     std::vector<int> m_held;
 };
 

@@ -72,11 +72,32 @@ bool marked_for_removal(int id)
     return shmctl(id, IPC_STAT, &info) != 0 || (info.shm_perm.mode & SHM_DEST) != 0;
 }
 
-/// Processes attached to the segment, as the kernel counts them.
+/// Processes attached to the segment, as the kernel counts them: a process
+/// that ends, however it ends, is no longer counted.
 long attachments(int id)
 {
     struct shmid_ds info {};
     return shmctl(id, IPC_STAT, &info) == 0 ? static_cast<long>(info.shm_nattch) : -1;
+}
+
+/// Counts this process in. A user killed outright is never counted out; every
+/// live user is attached, so the kernel's count of the others bounds the live
+/// users, and any excess is dropped first.
+void count_in(GpuUsedTable& table, int id)
+{
+    const std::int64_t others = attachments(id) - 1;
+    std::int64_t users = load(table.users);
+    while (others >= 0 && users > others &&
+           !__atomic_compare_exchange_n(&table.users, &users, others, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    }
+    add(table.users, std::int64_t{1});
+}
+
+/// After this process counted itself out: whether no other live user remains,
+/// either by the count or because this process is the segment's only attachment.
+bool no_other_live_user(const GpuUsedTable& table, int id)
+{
+    return load(table.users) <= 0 || attachments(id) == 1;
 }
 
 /// The creating process sets the lock up and fills the slots before any other
@@ -236,16 +257,28 @@ void DeviceTable::attach(int device_count)
         }
 
         bool counted = false;
+        std::string refusal;
         {
             Guard guard(*table);
             // The last user may have removed the segment since it was found.
+            // It removes the lock file too, under this lock: the file is opened
+            // only by a counted user of a segment still in place.
             if (!marked_for_removal(id)) {
-                add(table->users, std::int64_t{1});
-                counted = true;
+                try {
+                    m_locks.emplace(key);
+                    count_in(*table, id);
+                    counted = true;
+                } catch (const std::runtime_error& error) {
+                    refusal = error.what();
+                    if (no_other_live_user(*table, id))
+                        remove_segment(id);
+                }
             }
         }
         if (!counted) {
             shmdt(address);
+            if (!refusal.empty())
+                fail(refusal);
             continue;
         }
 
@@ -267,8 +300,13 @@ void DeviceTable::detach() noexcept
     GpuUsedTable& table = *m_used;
     const auto count_out = [this, &table] {
         return_held();
-        if (g_counted.exchange(false) && add(table.users, std::int64_t{-1}) == 0)
+        if (!g_counted.exchange(false))
+            return;
+        add(table.users, std::int64_t{-1});
+        if (no_other_live_user(table, m_share.id)) {
             remove_segment(m_share.id);
+            m_locks->remove_file();
+        }
     };
     try {
         Guard guard(table);
@@ -283,9 +321,21 @@ void DeviceTable::detach() noexcept
     shmdt(m_share.address);
     m_share = ShmHandle{};
     m_used = nullptr;
+    m_locks.reset();
 }
 
 // ---- devices ------------------------------------------------------------------
+
+void DeviceTable::return_abandoned(int device_count)
+{
+    const int usable = std::min(device_count, kTableSlots);
+    for (int id = 0; id < usable; ++id) {
+        if (load(m_used->slots[id]) >= 0 || holds(id) || m_locks->held_elsewhere(id))
+            continue;
+        store(m_used->slots[id], id);
+        add(m_used->free, 1);
+    }
+}
 
 int DeviceTable::free_count() const
 {
@@ -294,7 +344,9 @@ int DeviceTable::free_count() const
 
 bool DeviceTable::slot_free(int id) const
 {
-    return id >= 0 && id < kTableSlots && load(m_used->slots[id]) >= 0;
+    // A holder's signal cleanup frees its slots before the process ends and
+    // the kernel drops its locks: until then the device is not free yet.
+    return id >= 0 && id < kTableSlots && load(m_used->slots[id]) >= 0 && !m_locks->held_elsewhere(id);
 }
 
 bool DeviceTable::holds(int id) const
@@ -304,8 +356,10 @@ bool DeviceTable::holds(int id) const
 
 void DeviceTable::take(int id)
 {
+    if (!m_locks->hold(id))
+        fail("can't get a free gpu: device " + std::to_string(id) + " is held by another process.");
     // Ordered so that a signal between the steps can lose a device, never
-    // count one twice.
+    // count one twice; a lost device comes back through return_abandoned.
     store(m_used->slots[id], -1);
     add(m_used->free, -1);
     g_held[id].store(true);
@@ -318,6 +372,7 @@ void DeviceTable::return_held() noexcept
         if (g_held[id].exchange(false)) {
             store(m_used->slots[id], id);
             add(m_used->free, 1);
+            m_locks->release(id);
         }
     }
     m_held.clear();
@@ -334,7 +389,12 @@ void DeviceTable::release_on_signal(int)
             add(table->free, 1);
         }
     }
-    if (g_counted.exchange(false) && add(table->users, std::int64_t{-1}) == 0)
+    // The device locks go when the process ends, right after this handler;
+    // the lock file stays for the next table of the key.
+    if (!g_counted.exchange(false))
+        return;
+    add(table->users, std::int64_t{-1});
+    if (no_other_live_user(*table, g_segment.load()))
         remove_segment(g_segment.load());
 }
 

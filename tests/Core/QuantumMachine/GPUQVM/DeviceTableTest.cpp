@@ -10,9 +10,12 @@
 
 #include <sys/resource.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Core/QuantumMachine/GPUQVM/DeviceLocks.h"
 #include "Core/QuantumMachine/GPUQVM/DeviceQPU.h"
 #include "Core/QuantumMachine/GPUQVM/DeviceTable.h"
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
@@ -65,13 +68,25 @@ std::string allocate_once()
     }
 }
 
-/// Removes the test table when a child that died without returning left it behind.
+/// A child's body: takes the device of a 4-qubit state on two devices, says
+/// which, and holds it until the test says anything.
+void hold_until_told(ChildProcess::Channel& channel)
+{
+    HostDevices devices(two_devices());
+    QStateGPU engine;
+    channel.send(device_of(engine, 4));
+    channel.receive();
+}
+
+/// Removes the test table and its lock file when a child that died without
+/// returning left them behind.
 struct RemoveTableAfterwards {
     ~RemoveTableAfterwards()
     {
         const int id = shmget(gpu_test::test_table_key(), 0, 0);
         if (id >= 0)
             shmctl(id, IPC_RMID, nullptr);
+        unlink(QCuda::device_lock_path(gpu_test::test_table_key()).c_str());
     }
 };
 
@@ -101,12 +116,6 @@ TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
 TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
 {
     RemoveTableAfterwards cleanup;
-    const auto hold_until_told = [](ChildProcess::Channel& channel) {
-        HostDevices devices(two_devices());
-        QStateGPU engine;
-        channel.send(device_of(engine, 4));
-        channel.receive();
-    };
     ChildProcess first(hold_until_told);
     ASSERT_EQ(first.receive(), "device 0");
     ChildProcess second(hold_until_told);
@@ -146,11 +155,66 @@ TEST(DeviceTable, ALockWhoseHolderDiedIsTakenOverAndALockHeldTooLongFailsClearly
     EXPECT_EQ(blocked.receive(), "shared memory error:lock timed out");
     EXPECT_TRUE(ChildProcess::succeeded(blocked.wait()));
 
+    // The lock is taken over, and the dead holder's device 0 is free again.
     holder.send("die");
     EXPECT_TRUE(ChildProcess::succeeded(holder.wait()));
     ChildProcess next([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
-    EXPECT_EQ(next.receive(), "device 1");
+    EXPECT_EQ(next.receive(), "device 0");
     EXPECT_TRUE(ChildProcess::succeeded(next.wait()));
+}
+
+TEST(DeviceTable, DevicesOfAKilledHolderAreFreeAgainAndTheLastLiveUserRemovesTheTable)
+{
+    RemoveTableAfterwards cleanup;
+    // Killed outright: no handler runs, nothing is returned or counted out.
+    const auto holder_killed_on = [](const std::string& device) {
+        ChildProcess killed(hold_until_told);
+        ASSERT_EQ(killed.receive(), device);
+    };
+    ChildProcess survivor(hold_until_told);
+    ASSERT_EQ(survivor.receive(), "device 0");
+    holder_killed_on("device 1");
+    EXPECT_EQ(summary(), "free=0 users=2 slots=-1,-1 ready=1 mode=600");
+
+    // The dead holder's device serves the next process, the live holder's
+    // stays taken, and the dead holder no longer counts as a user.
+    ChildProcess next([](ChildProcess::Channel& channel) {
+        channel.send(allocate_once());
+        channel.send(summary());
+    });
+    EXPECT_EQ(next.receive(), "device 1");
+    EXPECT_EQ(next.receive(), "free=1 users=1 slots=-1,1 ready=1 mode=600");
+    EXPECT_TRUE(ChildProcess::succeeded(next.wait()));
+
+    // A user killed after every other attached still counts, but the last
+    // live user removes the table all the same.
+    holder_killed_on("device 1");
+    EXPECT_EQ(summary(), "free=0 users=2 slots=-1,-1 ready=1 mode=600");
+    survivor.send("go");
+    EXPECT_TRUE(ChildProcess::succeeded(survivor.wait()));
+    EXPECT_EQ(summary(), "none");
+}
+
+TEST(DeviceTable, TheLockFileIsNeverReachedThroughALink)
+{
+    RemoveTableAfterwards cleanup;
+    // A link where the test table's lock file goes, to a path that does not exist yet.
+    char scratch[] = "/tmp/device-lock-target-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string target = std::string(scratch) + "/target";
+    const std::string path = QCuda::device_lock_path(gpu_test::test_table_key());
+    mkdir(QCuda::device_lock_directory().c_str(), 0700);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+
+    ChildProcess child([](ChildProcess::Channel& channel) { channel.send(allocate_once()); });
+    const std::string refusal = child.receive();
+    EXPECT_EQ(refusal.rfind("shared memory error:lock file " + path + ": ", 0), 0u) << refusal;
+    EXPECT_TRUE(ChildProcess::succeeded(child.wait()));
+    struct stat info {};
+    EXPECT_NE(lstat(target.c_str(), &info), 0) << "the link was followed";
+    EXPECT_EQ(summary(), "none") << "a refused process leaves no table behind";
+    unlink(path.c_str());
+    rmdir(scratch);
 }
 
 /// True when nothing but the ending handler has taken the signal over in this
@@ -164,6 +228,7 @@ bool has_default_action(int signal)
 
 TEST(DeviceTable, FatalSignalsReturnTheDevicesAndEndTheProcessAsTheSignalWould)
 {
+    RemoveTableAfterwards cleanup;
     for (const int signal : {SIGTERM, SIGSEGV, SIGABRT, SIGFPE, SIGILL}) {
         if (!has_default_action(signal))
             continue;
