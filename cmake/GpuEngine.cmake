@@ -7,26 +7,33 @@
 # was found and the CUDA language is enabled). Included from the top level:
 # a language must be enabled in the directory that holds every target using it.
 
-# Adds the engine's units to `framework`: every unit of its folder compiled with
-# Thrust on the OpenMP system, and the CUDA back end as a library of its own.
-function(zorvex_add_gpu_engine framework)
+# Builds the engine as the library `name` over `framework`: every unit of its
+# folder compiled with Thrust on the OpenMP system, and the CUDA back end as a
+# library of its own. The Python modules do not use the engine, so they build
+# without it (and without nvcc's work). Without the headers `name` is the
+# framework alone, so that its users link either way.
+function(zorvex_add_gpu_engine name framework)
   if(NOT ZORVEX_GPU_ENGINE)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${framework})
     return()
   endif()
   set(_dir "${PROJECT_SOURCE_DIR}/src/Core/QuantumMachine/GPUQVM")
   file(GLOB _host_sources CONFIGURE_DEPENDS "${_dir}/*.cpp")
-  target_sources(${framework} PRIVATE ${_host_sources})
-  target_include_directories(${framework} SYSTEM PRIVATE "${ZORVEX_CCCL_INCLUDE_DIR}")
-  target_compile_definitions(${framework} PRIVATE THRUST_DEVICE_SYSTEM=THRUST_DEVICE_SYSTEM_OMP)
-  target_compile_definitions(${framework} PUBLIC ZORVEX_GPU_ENGINE=1)
+  add_library(${name} STATIC ${_host_sources})
+  target_link_libraries(${name} PUBLIC ${framework})
+  target_include_directories(${name} SYSTEM PRIVATE "${ZORVEX_CCCL_INCLUDE_DIR}")
+  target_compile_definitions(${name} PRIVATE THRUST_DEVICE_SYSTEM=THRUST_DEVICE_SYSTEM_OMP)
+  target_compile_definitions(${name} PUBLIC ZORVEX_GPU_ENGINE=1)
+  tavrin_reuse_precompiled(${name} ${framework})
   if(ZORVEX_GPU_CUDA)
     add_library(zorvex_gpu_cuda STATIC "${_dir}/CudaPlatform.cu")
     target_include_directories(zorvex_gpu_cuda PRIVATE "${PROJECT_SOURCE_DIR}/include")
     set_target_properties(zorvex_gpu_cuda PROPERTIES CUDA_STANDARD 17 CUDA_STANDARD_REQUIRED ON)
     target_compile_options(zorvex_gpu_cuda PRIVATE $<$<COMPILE_LANGUAGE:CUDA>:-Xcompiler=-Wall,-Wextra>)
     target_link_libraries(zorvex_gpu_cuda PUBLIC CUDA::cudart_static)
-    target_link_libraries(${framework} PUBLIC zorvex_gpu_cuda)
-    target_compile_definitions(${framework} PUBLIC ZORVEX_GPU_CUDA=1)
+    target_link_libraries(${name} PUBLIC zorvex_gpu_cuda)
+    target_compile_definitions(${name} PUBLIC ZORVEX_GPU_CUDA=1)
   endif()
 endfunction()
 

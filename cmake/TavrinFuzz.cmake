@@ -3,7 +3,8 @@
 # A target lives in tests/fuzz/<Target>/: <Target>Fuzz.cpp defines the entry
 # function LLVMFuzzerTestOneInput, and corpus/ holds the committed seed inputs.
 # tavrin_add_fuzz_target(<Target> LIBRARIES <libs...>) then
-#  - always builds fuzz_replay_<Target>: the entry with a small main that feeds
+#  - always builds fuzz_replay_<Target>: the entry with the small main of
+#    tavrin_fuzz_replay_main (tests/fuzz/ReplayMain.cpp, compiled once) that feeds
 #    it every corpus file, registered as the CTest fuzz.<Target>, so every build
 #    replays the corpus through the same entry;
 #  - builds fuzz_<Target>, the libFuzzer binary, when the compiler is clang
@@ -40,8 +41,8 @@ function(tavrin_add_fuzz_target name)
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${name}")
   set(entry "${dir}/${name}Fuzz.cpp")
 
-  add_executable(fuzz_replay_${name} "${entry}" "${CMAKE_CURRENT_SOURCE_DIR}/ReplayMain.cpp")
-  target_link_libraries(fuzz_replay_${name} PRIVATE ${FUZZ_LIBRARIES})
+  add_executable(fuzz_replay_${name} "${entry}")
+  target_link_libraries(fuzz_replay_${name} PRIVATE tavrin_fuzz_replay_main ${FUZZ_LIBRARIES})
   add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} "${dir}/corpus")
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 120)
 

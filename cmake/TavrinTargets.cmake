@@ -28,7 +28,7 @@ function(tavrin_add_gtest_sources name sources)
   add_executable(${name} ${_sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARGN} tavrin_test_support GTest::gtest GTest::gtest_main)
-  tavrin_precompile(${name} <gtest/gtest.h>)
+  tavrin_precompile_shared(tests ${name} <gtest/gtest.h>)
   # Idle OpenMP threads sleep instead of spinning: on a shared, loaded machine
   # spinning teams make each small parallel region cost milliseconds.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "OMP_WAIT_POLICY=passive")
@@ -43,5 +43,29 @@ set(TAVRIN_COMMON_HEADERS
 function(tavrin_precompile target)
   if(TAVRIN_PCH)
     target_precompile_headers(${target} PRIVATE ${TAVRIN_COMMON_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
+# Uses the precompiled headers of `from`, whose compile options `target` shares.
+function(tavrin_reuse_precompiled target from)
+  if(TAVRIN_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
+# The executables of one group (the tests, the benchmarks) share the
+# precompiled headers that the group's first executable makes, rather than each
+# parsing the same headers into a header of its own. A later one must have the
+# first one's compile definitions and options (a library's -fPIC header, or a
+# shared library's own <target>_EXPORTS definition, would not serve it); it may
+# add definitions that the headers do not read. The compiler says so
+# (-Winvalid-pch) where a header cannot be used.
+function(tavrin_precompile_shared group target)
+  get_property(_first GLOBAL PROPERTY TAVRIN_PCH_${group})
+  if(_first)
+    tavrin_reuse_precompiled(${target} ${_first})
+  else()
+    tavrin_precompile(${target} ${ARGN})
+    set_property(GLOBAL PROPERTY TAVRIN_PCH_${group} ${target})
   endif()
 endfunction()

@@ -14,8 +14,8 @@
 # At most 3 targets run at once. The exit status is non-zero when any target
 # found something.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TAVRIN_FUZZ_BUILD_DIR:-$root/build-fuzz}
+source "$(dirname "$0")/paths.sh"
+build=$(from_root "${TAVRIN_FUZZ_BUILD_DIR:-build-fuzz}")
 seconds=${1:-60}
 max_len=${TAVRIN_FUZZ_MAX_LEN:-8192}
 timeout=${TAVRIN_FUZZ_TIMEOUT:-10}

@@ -5,12 +5,12 @@
 #     bash scripts/python.sh my_script.py [arguments]
 #     bash scripts/python.sh              # an interactive interpreter
 #
-# The build directory is ./build, or $TAVRIN_BUILD_DIR. A sanitizer build's
+# The build directory is ./build, or $TAVRIN_BUILD_DIR (a relative one is taken
+# from the repository, whatever the working directory). A sanitizer build's
 # modules need the sanitizer runtimes loaded before the (uninstrumented)
 # interpreter: they are preloaded when the build has TAVRIN_SANITIZE on.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TAVRIN_BUILD_DIR:-$root/build}
+source "$(dirname "$0")/paths.sh"
 cache="$build/CMakeCache.txt"
 if [ ! -f "$cache" ]; then
   echo "No build in $build: run 'bash scripts/build.sh' first." >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/paths.sh"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-cd "${TAVRIN_BUILD_DIR:-$root/build}"
+cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

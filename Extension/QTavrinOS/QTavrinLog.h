@@ -5,8 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include <easylogging++.h>
-
 #include "QTavrinOS/SecretMasking.h"
 #include "Utils/ErrorReport.h"
 
@@ -31,6 +29,12 @@ private:
 
 namespace detail {
 
+enum class LogLevel { INFO, WARNING, ERROR };
+
+/// Hands one line to the logging library's "default" logger with its call
+/// site. Only QTavrinLog.cpp includes the library's large header.
+void write_log_line(LogLevel level, const char* file, int line, const char* function, const std::string& text);
+
 /// Concatenates message parts without separators (texts as they are, numbers in decimal).
 template <typename... Parts> std::string log_text(const char* file, int line, const Parts&... parts)
 {
@@ -49,7 +53,8 @@ template <typename... Parts> std::string log_text(const char* file, int line, co
 #define TAVRIN_LOG(LEVEL, ...)                                                                                         \
     do {                                                                                                               \
         if (::QTavrinOS::QTavrinLog::get_instance().is_log_on()) {                                                     \
-            CLOG(LEVEL, "default") << ::QTavrinOS::mask_secrets(                                                       \
-                ::QTavrinOS::detail::log_text(__FILE__, __LINE__, __VA_ARGS__));                                       \
+            ::QTavrinOS::detail::write_log_line(                                                                       \
+                ::QTavrinOS::detail::LogLevel::LEVEL, __FILE__, __LINE__, __PRETTY_FUNCTION__,                         \
+                ::QTavrinOS::mask_secrets(::QTavrinOS::detail::log_text(__FILE__, __LINE__, __VA_ARGS__)));            \
         }                                                                                                              \
     } while (false)

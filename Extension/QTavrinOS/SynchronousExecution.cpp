@@ -12,6 +12,15 @@
 namespace QTavrinOS {
 namespace {
 
+/// The one line on standard output, whatever the log switch, that tells the
+/// caller why a task the service refused or ended failed: the run itself
+/// returns only an empty result.
+void print_task_failure(ErrorCode code, const char* separator, const std::string& info)
+{
+    std::cout << mask_secrets(std::string("Task failed, errCode: ") + std::to_string(to_int(code)) + separator + info)
+              << std::endl;
+}
+
 /// Reads the submission reply. True with the task id when the service took
 /// the task; otherwise reports the refusal and sets `refusal`.
 bool read_submission_reply(const std::string& reply, const char* separator, std::string& task_id, ErrorCode& refusal)
@@ -27,8 +36,7 @@ bool read_submission_reply(const std::string& reply, const char* separator, std:
     }
     const std::string info = reader.get_string("errInfo");
     TAVRIN_LOG(ERROR, "Task failed, errCode: ", to_int(code), separator, info);
-    std::cout << mask_secrets(std::string("Task failed, errCode: ") + std::to_string(to_int(code)) + separator + info)
-              << std::endl;
+    print_task_failure(code, separator, info);
     refusal = code != ErrorCode::NO_ERROR_FOUND ? code : ErrorCode::JSON_FIELD_ERROR;
     return false;
 }
@@ -56,6 +64,16 @@ TaskVerdict judge_task(const JsonMsg::JsonParser& reply, bool state_required)
     return {phase, phase == TaskPhase::ended ? ended_task_code(code) : code};
 }
 
+/// Ends the run of a task that the service reports failed, with its code.
+ErrorCode end_failed_task(const JsonMsg::JsonParser& reply, const std::string& task_id, ErrorCode code,
+                          const char* separator)
+{
+    const std::string info = reply.get_string("errInfo");
+    TAVRIN_LOG(INFO, "Got task errInfo for task ", task_id, ", task_result:", info);
+    print_task_failure(code, separator, info);
+    return code;
+}
+
 /// Waits on the TCP result channel at the HTTP port plus one. True with the
 /// result message once it has been filed and taken back for the task.
 bool receive_on_channel(QTavrinMachineImp& machine, const std::string& task_id, std::string& result_text)
@@ -80,7 +98,7 @@ bool receive_on_channel(QTavrinMachineImp& machine, const std::string& task_id, 
 /// Polls the task state with the submission reply as the query body until
 /// the task is no longer running, then reads the last reply.
 ErrorCode poll_task_state(QTavrinMachineImp& machine, const std::string& submission_reply, const std::string& task_id,
-                          const std::function<ErrorCode(JsonMsg::JsonParser&)>& read_result)
+                          const char* separator, const std::function<ErrorCode(JsonMsg::JsonParser&)>& read_result)
 {
     TAVRIN_LOG(INFO, "task_State 1 is System received task.\ntask_State 2 is system calculating task.\n"
                      "task_State 5 is task in queue.");
@@ -102,8 +120,7 @@ ErrorCode poll_task_state(QTavrinMachineImp& machine, const std::string& submiss
             continue;
         }
         if (verdict.code != ErrorCode::NO_ERROR_FOUND) {
-            TAVRIN_LOG(INFO, "Got task errInfo for task ", task_id, ", task_result:", reader.get_string("errInfo"));
-            return verdict.code;
+            return end_failed_task(reader, task_id, verdict.code, separator);
         }
         return read_result(reader);
     }
@@ -127,10 +144,11 @@ ErrorCode QTavrinMachineImp::run_synchronously(SyncForm form, const std::string&
     }
     TAVRIN_LOG(INFO, "on json parser:", reply);
 
+    const char* const separator = vec ? "errInfo: " : ", errInfo: ";
     try {
         std::string task_id;
         ErrorCode refusal = ErrorCode::NO_ERROR_FOUND;
-        if (!read_submission_reply(reply, vec ? "errInfo: " : ", errInfo: ", task_id, refusal)) {
+        if (!read_submission_reply(reply, separator, task_id, refusal)) {
             return refusal;
         }
         TAVRIN_LOG(INFO, "task id:", task_id);
@@ -144,12 +162,11 @@ ErrorCode QTavrinMachineImp::run_synchronously(SyncForm form, const std::string&
                 return read_result(reader);
             }
             if (verdict.phase == TaskPhase::ended) {
-                TAVRIN_LOG(INFO, "Got task errInfo for task ", task_id, ", task_result:", reader.get_string("errInfo"));
-                return verdict.code;
+                return end_failed_task(reader, task_id, verdict.code, separator);
             }
             // A message of a task that still runs holds no result: the state is polled.
         }
-        return poll_task_state(*this, reply, task_id, read_result);
+        return poll_task_state(*this, reply, task_id, separator, read_result);
     } catch (const std::exception& error) {
         TAVRIN_LOG(ERROR, "tavrinos machine synchronous_execute fail: ", error.what());
         throw;

@@ -1,6 +1,7 @@
 #pragma once
 // Haar-random unitaries and isometries drawn from the framework's seeded
-// shared engine, so a test that seeds it repeats draw for draw.
+// shared engine, so a test that seeds it repeats draw for draw. Defined once in
+// RandomUnitaries.cpp: the QR decomposition is heavy to compile in every user.
 #include <complex>
 #include <random>
 
@@ -12,26 +13,9 @@ namespace tavrin_test {
 
 /// The Q of the QR factors of a complex Gaussian matrix, with the phases of
 /// R's diagonal moved into it: a Haar-random dim x dim unitary.
-inline Eigen::MatrixXcd random_unitary(Eigen::Index dim, Zorvex3::SharedEngine& engine)
-{
-    Eigen::MatrixXcd z(dim, dim);
-    engine.draw_with([&z](std::mt19937_64& e) {
-        std::normal_distribution<double> normal;
-        for (Eigen::Index i = 0; i < z.size(); ++i)
-            z(i) = std::complex<double>(normal(e), normal(e));
-        return 0;
-    });
-    const Eigen::HouseholderQR<Eigen::MatrixXcd> qr(z);
-    Eigen::MatrixXcd q = qr.householderQ();
-    for (Eigen::Index k = 0; k < dim; ++k)
-        q.col(k) *= qr.matrixQR()(k, k) / std::abs(qr.matrixQR()(k, k));
-    return q;
-}
+Eigen::MatrixXcd random_unitary(Eigen::Index dim, Zorvex3::SharedEngine& engine);
 
 /// The first `cols` columns of a Haar-random rows x rows unitary.
-inline Eigen::MatrixXcd random_isometry(Eigen::Index rows, Eigen::Index cols, Zorvex3::SharedEngine& engine)
-{
-    return random_unitary(rows, engine).leftCols(cols);
-}
+Eigen::MatrixXcd random_isometry(Eigen::Index rows, Eigen::Index cols, Zorvex3::SharedEngine& engine);
 
 } // namespace tavrin_test

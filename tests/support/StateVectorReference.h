@@ -91,17 +91,10 @@ inline Amplitudes random_state(size_t n, unsigned seed)
     return state;
 }
 
-/// A random unitary of side d (the Q factor of a random complex matrix), fixed by `seed`.
-inline Eigen::MatrixXcd random_unitary(Eigen::Index d, unsigned seed)
-{
-    std::mt19937 engine(seed);
-    std::normal_distribution<double> normal;
-    Eigen::MatrixXcd m(d, d);
-    for (Eigen::Index r = 0; r < d; ++r)
-        for (Eigen::Index c = 0; c < d; ++c)
-            m(r, c) = {normal(engine), normal(engine)};
-    return Eigen::HouseholderQR<Eigen::MatrixXcd>(m).householderQ();
-}
+/// A random unitary of side d (the Q of a random complex matrix), fixed by
+/// `seed`. Defined once in StateVectorReference.cpp: the QR decomposition is
+/// heavy to compile in every test that includes this header.
+Eigen::MatrixXcd random_unitary(Eigen::Index d, unsigned seed);
 
 /// Hands `gate` to a state engine as the state driver does: the gate's own
 /// row-major matrix with its targets in the gate's order, the controls sorted

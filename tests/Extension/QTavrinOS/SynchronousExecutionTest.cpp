@@ -196,6 +196,38 @@ TEST_F(SynchronousExecution, ATaskThatEndedWithoutAResultFailsOnEveryPath)
     }
 }
 
+TEST_F(SynchronousExecution, ATaskTheServiceReportsFailedPrintsItsCodeAndReason)
+{
+    struct Case {
+        bool polled;
+        bool vec;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {false, false, "Task failed, errCode: 35, errInfo: chip offline\n"},
+        {false, true, "Task failed, errCode: 35errInfo: chip offline\n"},
+        {true, false, "Task failed, errCode: 35, errInfo: chip offline\n"},
+        {true, true, "Task failed, errCode: 35errInfo: chip offline\n"},
+    };
+    for (const Case& c : cases) {
+        standin().reset();
+        standin().script(R"([{"path": "/task/realQuantum/run",
+                               "task": {"states": ["4"], "errCode": 35, "errInfo": "chip offline"}}])");
+        if (c.polled) {
+            refuse_channel();
+        }
+        std::vector<std::map<std::string, double>> result;
+        testing::internal::CaptureStdout();
+        const ErrorCode code =
+            c.vec ? client.synchronous_execute_vec(url(kRun), kBody, QTavrinOS::_parser_probability_result_vec, result)
+                  : client.synchronous_execute(url(kRun), kBody, QTavrinOS::_parser_probability_result_vec, result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.polled << c.vec;
+        EXPECT_EQ(code, ErrorCode::ERR_CHIP_OFFLINE);
+        EXPECT_TRUE(result.empty());
+        EXPECT_EQ(standin().requests(kQuery).size(), c.polled ? 1u : 0u);
+    }
+}
+
 TEST_F(SynchronousExecution, AChannelThatCarriesNothingIsGivenUpForPolling)
 {
     // The receive time-out of the fixture is 1.5 s: each peer below keeps
