@@ -1,4 +1,4 @@
-#include "QTavrinOS/ErrorCode.h"
+#include "QTavrinOS/Common/ErrorCode.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "QTavrinOS/Interruption.h"
+#include "QTavrinOS/Common/Interruption.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/Common/Pauses.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 
-#include "QTavrinOS/Interruption.h"
+#include "QTavrinOS/Common/Interruption.h"
 
 namespace QTavrinOS {
 

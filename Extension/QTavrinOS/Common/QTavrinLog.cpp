@@ -1,4 +1,4 @@
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 #include <easylogging++.h>
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/Common/SecretMasking.h"
 #include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {

@@ -1,4 +1,4 @@
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/Common/SecretMasking.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include <stdexcept>
 
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace QTavrinOS {
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 namespace QTavrinOS {
 namespace detail {

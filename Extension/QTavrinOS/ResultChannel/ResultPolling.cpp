@@ -8,16 +8,16 @@
 #include <string>
 #include <utility>
 
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/ResultParsers.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/TCPClient.h"
-#include "QTavrinOS/TaskResultFile.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Service/TaskResultFile.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace QTavrinOS {
 

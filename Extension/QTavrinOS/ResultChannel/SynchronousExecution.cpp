@@ -1,13 +1,13 @@
 #include <cstdint>
 #include <iostream>
 
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/ServiceEndpoints.h"
-#include "QTavrinOS/TCPClient.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 namespace {

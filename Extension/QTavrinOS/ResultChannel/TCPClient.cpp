@@ -1,4 +1,4 @@
-#include "QTavrinOS/TCPClient.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "QTavrinOS/Interruption.h"
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/Interruption.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace Zorvex3 {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "QTavrinOS/TCPMsg.h"
+#include "QTavrinOS/ResultChannel/TCPMsg.h"
 
 namespace Zorvex3 {
 

@@ -1,6 +1,6 @@
-#include "QTavrinOS/TCPMsg.h"
+#include "QTavrinOS/ResultChannel/TCPMsg.h"
 
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 namespace TCPMsg {
 namespace {

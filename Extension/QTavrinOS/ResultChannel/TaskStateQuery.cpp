@@ -1,11 +1,11 @@
 #include <cstdint>
 
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/ResultParsers.h"
-#include "QTavrinOS/ServiceEndpoints.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 namespace {

@@ -1,4 +1,4 @@
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
 
 #include <cerrno>
 #include <cstdlib>

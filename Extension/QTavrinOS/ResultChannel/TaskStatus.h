@@ -5,8 +5,8 @@
 // service reports as failed is a failure on every path.
 #include <string>
 
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace QTavrinOS {
 

@@ -2,10 +2,10 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/StrictJson.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 namespace QTavrinOS {
 namespace {

@@ -1,4 +1,4 @@
-#include "QTavrinOS/OutcomeScan.h"
+#include "QTavrinOS/ResultReaders/OutcomeScan.h"
 
 #include <charconv>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "QTavrinOS/JsonCursor.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/JsonCursor.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
 
 namespace QTavrinOS {
 

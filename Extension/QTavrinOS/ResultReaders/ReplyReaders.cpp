@@ -11,11 +11,11 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/QMType.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/Service/QMType.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {

@@ -1,8 +1,8 @@
 // The result readers as members of the backend and of the service, for
 // callers (the Python binding among them) that hold a service object.
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinService.h"
 
 namespace QTavrinOS {
 

@@ -1,4 +1,4 @@
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/StrictJson.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 namespace QTavrinOS {
 namespace {

@@ -18,8 +18,8 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace QTavrinOS {
 

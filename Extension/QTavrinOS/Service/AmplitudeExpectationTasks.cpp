@@ -1,6 +1,6 @@
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/ServiceEndpoints.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 

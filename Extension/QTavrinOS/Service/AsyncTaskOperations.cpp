@@ -1,12 +1,12 @@
 // Asynchronous submissions: one post each, the task id back at once.
 #include "Core/QuantumCircuit/QProg.h"
-#include "QTavrinOS/CalcConfigFill.h"
-#include "QTavrinOS/EmptyOnException.h"
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/ServiceEndpoints.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/CalcConfigFill.h"
+#include "QTavrinOS/Service/EmptyOnException.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 

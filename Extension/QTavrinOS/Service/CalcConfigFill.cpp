@@ -1,4 +1,4 @@
-#include "QTavrinOS/CalcConfigFill.h"
+#include "QTavrinOS/Service/CalcConfigFill.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QTavrinOS/CalcConfig.h"
+#include "QTavrinOS/Service/CalcConfig.h"
 
 namespace Zorvex3 {
 class QProg;

@@ -4,11 +4,11 @@
 // same machine client receives that task's result message.
 #include <utility>
 
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/ResultParsers.h"
-#include "QTavrinOS/ServiceEndpoints.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/TaskParameters.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/TaskParameters.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace QTavrinOS {
 

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "QTavrinOS/CalcConfigFill.h"
-#include "QTavrinOS/EmptyOnException.h"
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/CalcConfigFill.h"
+#include "QTavrinOS/Service/EmptyOnException.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace Zorvex3 {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 namespace QTavrinOS {
 

@@ -1,11 +1,11 @@
 #include <exception>
 #include <iostream>
 
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/ServiceEndpoints.h"
-#include "QTavrinOS/TaskParameters.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/Service/TaskParameters.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 

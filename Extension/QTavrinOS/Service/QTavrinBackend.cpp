@@ -1,12 +1,12 @@
-#include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
 
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
 
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/JsonParser.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 #include "Utils/EndingSignals.h"
 
 namespace QTavrinOS {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "QTavrinOS/CalcConfig.h"
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/QuantumHamiltonianData.h"
-#include "QTavrinOS/TavrinNoiseParams.h"
-#include "QTavrinOS/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/ResultChannel/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Service/CalcConfig.h"
+#include "QTavrinOS/Service/QuantumHamiltonianData.h"
+#include "QTavrinOS/Service/TavrinNoiseParams.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace QTavrinOS {
 

@@ -1,12 +1,12 @@
-#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/Service/QTavrinService.h"
 
 #include <iostream>
 #include <stdexcept>
 
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 
 namespace Zorvex3 {
 

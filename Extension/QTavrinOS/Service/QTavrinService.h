@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/RabbitDocument.h"
-#include "QTavrinOS/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/ResultChannel/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Transport/RabbitDocument.h"
 
 namespace Zorvex3 {
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "Core/Noise/NoiseType.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace QTavrinOS {
 

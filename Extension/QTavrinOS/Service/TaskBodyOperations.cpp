@@ -1,12 +1,12 @@
 // Task bodies handed back to a caller that posts them itself.
 #include "Core/QuantumCircuit/QProg.h"
-#include "QTavrinOS/CalcConfigFill.h"
-#include "QTavrinOS/EmptyOnException.h"
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/CalcConfigFill.h"
+#include "QTavrinOS/Service/EmptyOnException.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace QTavrinOS {
 

@@ -1,10 +1,10 @@
-#include "QTavrinOS/TaskParameters.h"
+#include "QTavrinOS/Service/TaskParameters.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 namespace QTavrinOS {
 namespace {

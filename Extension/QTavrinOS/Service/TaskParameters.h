@@ -4,8 +4,8 @@
 // required one.
 #include <cstddef>
 
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/JsonParser.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace QTavrinOS {
 

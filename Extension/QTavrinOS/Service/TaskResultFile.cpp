@@ -1,4 +1,4 @@
-#include "QTavrinOS/TaskResultFile.h"
+#include "QTavrinOS/Service/TaskResultFile.h"
 
 #include <cerrno>
 #include <chrono>

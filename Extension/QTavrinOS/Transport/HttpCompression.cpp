@@ -1,4 +1,4 @@
-#include "QTavrinOS/HttpCompression.h"
+#include "QTavrinOS/Transport/HttpCompression.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <bzlib.h>
 
-#include "QTavrinOS/LargeReplyMemory.h"
+#include "QTavrinOS/Transport/LargeReplyMemory.h"
 
 namespace QTavrinOS {
 

@@ -1,4 +1,4 @@
-#include "QTavrinOS/JsonDocument.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 namespace JsonMsg {
 

@@ -1,4 +1,4 @@
-#include "QTavrinOS/LargeReplyMemory.h"
+#include "QTavrinOS/Transport/LargeReplyMemory.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/ServiceEndpoints.h"
-#include "QTavrinOS/TaskStatus.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 
 namespace QTavrinOS {
 

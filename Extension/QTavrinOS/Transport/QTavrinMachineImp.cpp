@@ -1,4 +1,4 @@
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +13,12 @@
 #include <curl/curl.h>
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/HttpCompression.h"
-#include "QTavrinOS/Interruption.h"
-#include "QTavrinOS/LargeReplyMemory.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Common/Interruption.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/HttpCompression.h"
+#include "QTavrinOS/Transport/LargeReplyMemory.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 #include "Utils/ErrorReport.h"
 
 namespace QTavrinOS {

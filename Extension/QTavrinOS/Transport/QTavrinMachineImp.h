@@ -14,15 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QTavrinOS/CalcConfig.h"
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/QMType.h"
-#include "QTavrinOS/QuantumHamiltonianData.h"
-#include "QTavrinOS/SecretMasking.h"
-#include "QTavrinOS/TavrinNoiseParams.h"
-#include "QTavrinOS/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/ResultChannel/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Service/CalcConfig.h"
+#include "QTavrinOS/Service/QMType.h"
+#include "QTavrinOS/Service/QuantumHamiltonianData.h"
+#include "QTavrinOS/Service/TavrinNoiseParams.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace QTavrinOS {
 
@@ -258,5 +258,5 @@ private:
 
 } // namespace QTavrinOS
 
-#include "QTavrinOS/ResultDelivery.h"
-#include "QTavrinOS/SynchronousExecution.h"
+#include "QTavrinOS/ResultChannel/ResultDelivery.h"
+#include "QTavrinOS/ResultChannel/SynchronousExecution.h"

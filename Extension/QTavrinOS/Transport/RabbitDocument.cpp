@@ -1,6 +1,6 @@
-#include "QTavrinOS/RabbitDocument.h"
+#include "QTavrinOS/Transport/RabbitDocument.h"
 
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 namespace rabbit {
 

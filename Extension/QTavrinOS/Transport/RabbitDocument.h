@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/JsonErrors.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/JsonErrors.h"
 
 namespace rabbit {
 

@@ -1,4 +1,4 @@
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 #include <stdexcept>
 

@@ -18,7 +18,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/error.h>
 
-#include "QTavrinOS/JsonErrors.h"
+#include "QTavrinOS/Transport/JsonErrors.h"
 
 namespace QTavrinOS::strict_json {
 

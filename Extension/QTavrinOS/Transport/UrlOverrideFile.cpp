@@ -1,4 +1,4 @@
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 
 #include <fstream>
 #include <iostream>

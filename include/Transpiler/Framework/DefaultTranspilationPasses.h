@@ -6,13 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/InitPass.h"
-#include "Transpiler/LayoutPass.h"
-#include "Transpiler/OptimizationPass.h"
-#include "Transpiler/RoutingPass.h"
-#include "Transpiler/SchedulingPass.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/SchedulingPass.h"
+#include "Transpiler/Framework/TranspilationPass.h"
+#include "Transpiler/Layout/LayoutPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
+#include "Transpiler/Unrolling/InitPass.h"
 
 namespace Zorvex3 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scheduling pass: a place in the pass list that does nothing yet.
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/TranspilationPass.h"
 
 namespace Zorvex3 {
 

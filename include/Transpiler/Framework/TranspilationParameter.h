@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/QuantumCircuit/QuantumGate/GateType.h"
-#include "Transpiler/CouplingGraph.h"
+#include "Transpiler/Layout/CouplingGraph.h"
 
 namespace Zorvex3 {
 

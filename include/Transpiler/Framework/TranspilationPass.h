@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Core/QuantumCircuit/QCircuit.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/TranspilationParameter.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
 
 namespace Zorvex3 {
 

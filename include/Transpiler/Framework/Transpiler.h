@@ -10,9 +10,9 @@
 
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QProg.h"
-#include "Transpiler/ChipBackend.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/ChipBackend.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationPass.h"
 
 namespace Zorvex3 {
 

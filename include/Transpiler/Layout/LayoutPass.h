@@ -5,7 +5,7 @@
 // circuit's interaction graph in the coupling graph. A placement found goes
 // into the DAG's mapping and sets its layout flag; otherwise the DAG stays
 // without a mapping and routing finds one.
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/TranspilationPass.h"
 
 namespace Zorvex3 {
 

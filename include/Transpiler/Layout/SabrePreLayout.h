@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Transpiler/CouplingGraph.h"
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Layout/CouplingGraph.h"
 
 namespace Zorvex3 {
 

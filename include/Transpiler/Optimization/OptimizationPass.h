@@ -22,9 +22,9 @@
 #include <Eigen/Dense>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/TranspilationParameter.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
+#include "Transpiler/Framework/TranspilationPass.h"
 
 namespace Zorvex3 {
 

@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "Transpiler/SabreGateQueues.h"
-#include "Transpiler/SabreScoring.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/TranspilationPass.h"
+#include "Transpiler/Routing/SabreGateQueues.h"
+#include "Transpiler/Routing/SabreScoring.h"
 
 namespace Zorvex3 {
 

@@ -16,7 +16,7 @@
 
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
-#include "Transpiler/TwoQubitWeylDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitWeylDecomposition.h"
 
 namespace Zorvex3 {
 

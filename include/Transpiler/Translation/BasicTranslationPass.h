@@ -25,11 +25,11 @@
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/EquivalenceLibrary.h"
-#include "Transpiler/RPhiForm.h"
-#include "Transpiler/TranspilationParameter.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
+#include "Transpiler/Framework/TranspilationPass.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
+#include "Transpiler/Translation/RPhiForm.h"
 
 namespace Zorvex3 {
 

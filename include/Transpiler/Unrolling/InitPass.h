@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Core/QuantumCircuit/QCircuit.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/TranspilationParameter.h"
-#include "Transpiler/TranspilationPass.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
+#include "Transpiler/Framework/TranspilationPass.h"
 
 namespace Zorvex3 {
 

@@ -1,6 +1,6 @@
 // The circuit DAG's nodes, index table and edges: construction, copies, edits,
 // build() and the queries. Conversions and analyses have their own units.
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // Every walk here is iterative and bounded by the nodes and edges it visits,
 // so neither a long circuit nor edges added by hand into a cycle can exhaust
 // the call stack or make a walk endless.
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 
 #include <algorithm>
 #include <deque>

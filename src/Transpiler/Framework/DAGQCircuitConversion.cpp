@@ -1,11 +1,11 @@
 // Turning circuits and programs into a circuit DAG and back.
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 
 #include <stdexcept>
 #include <string>
 #include <variant>
 
-#include "Transpiler/MeasureGate.h"
+#include "Transpiler/Framework/MeasureGate.h"
 
 namespace Zorvex3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "Transpiler/Decompose.h"
+#include "Transpiler/Framework/Decompose.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/InitPass.h"
-#include "Transpiler/OptimizationPass.h"
-#include "Transpiler/QSDecomposition.h"
-#include "Transpiler/TranspilationParameter.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
+#include "Transpiler/Unrolling/InitPass.h"
 
 namespace Zorvex3 {
 namespace {

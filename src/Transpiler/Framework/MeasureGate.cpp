@@ -1,4 +1,4 @@
-#include "Transpiler/MeasureGate.h"
+#include "Transpiler/Framework/MeasureGate.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -9,10 +9,10 @@
 #include <variant>
 
 #include "Core/QuantumCircuit/UnexpectedIndex.h"
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/InitialMappingChecks.h"
-#include "Transpiler/LayoutRestoration.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
+#include "Transpiler/Layout/InitialMappingChecks.h"
+#include "Transpiler/Layout/LayoutRestoration.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 
 namespace Zorvex3 {
 

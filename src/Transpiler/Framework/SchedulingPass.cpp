@@ -1,4 +1,4 @@
-#include "Transpiler/SchedulingPass.h"
+#include "Transpiler/Framework/SchedulingPass.h"
 
 namespace Zorvex3 {
 

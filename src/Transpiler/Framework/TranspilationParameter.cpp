@@ -1,4 +1,4 @@
-#include "Transpiler/TranspilationParameter.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
 
 namespace Zorvex3 {
 

@@ -1,8 +1,8 @@
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
 
 #include <utility>
 
-#include "Transpiler/DefaultTranspilationPasses.h"
+#include "Transpiler/Framework/DefaultTranspilationPasses.h"
 
 namespace Zorvex3 {
 

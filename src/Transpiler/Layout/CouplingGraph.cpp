@@ -1,4 +1,4 @@
-#include "Transpiler/CouplingGraph.h"
+#include "Transpiler/Layout/CouplingGraph.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "Transpiler/InitialMappingChecks.h"
+#include "Transpiler/Layout/InitialMappingChecks.h"
 
 #include <algorithm>
 #include <set>

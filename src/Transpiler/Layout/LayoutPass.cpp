@@ -1,6 +1,6 @@
-#include "Transpiler/LayoutPass.h"
+#include "Transpiler/Layout/LayoutPass.h"
 
-#include "Transpiler/SabrePreLayout.h"
+#include "Transpiler/Layout/SabrePreLayout.h"
 
 namespace Zorvex3 {
 

@@ -1,4 +1,4 @@
-#include "Transpiler/SabrePreLayout.h"
+#include "Transpiler/Layout/SabrePreLayout.h"
 
 #include <algorithm>
 #include <numeric>

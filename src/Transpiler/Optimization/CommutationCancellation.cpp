@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

@@ -1,6 +1,6 @@
 // The optimisation pass: its levels, the one-qubit merges, the run peepholes
 // and the oracle decomposition.
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 
 #include <algorithm>
 #include <functional>
@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

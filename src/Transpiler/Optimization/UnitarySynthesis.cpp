@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

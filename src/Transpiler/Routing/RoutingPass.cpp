@@ -1,7 +1,7 @@
 // The routing pass: prepares the search inputs from the DAG and runs the
 // search once from a given mapping, or as two racing trials without one.
 // The search run itself is in SabreMapping.cpp, its scoring in SabreScoring.cpp.
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 
 #include <algorithm>
 #include <array>

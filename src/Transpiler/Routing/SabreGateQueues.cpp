@@ -1,11 +1,11 @@
 // The gate bookkeeping of the SABRE search: per-qubit queues of two-qubit
 // gates, the one-qubit gates each two-qubit gate carries out with it, and the
 // relabelling of gates through a layout.
-#include "Transpiler/SabreGateQueues.h"
+#include "Transpiler/Routing/SabreGateQueues.h"
 
 #include <unordered_map>
 
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 
 namespace Zorvex3 {
 

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 #include "Utils/RandomEngine.h"
 
 namespace Zorvex3 {

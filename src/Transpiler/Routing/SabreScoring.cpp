@@ -3,7 +3,7 @@
 // and b moves the qubit at a to b and the one at b to a.
 #include <algorithm>
 
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 
 namespace Zorvex3 {
 namespace {

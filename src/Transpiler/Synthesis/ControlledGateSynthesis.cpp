@@ -1,4 +1,4 @@
-#include "Transpiler/ControlledGateSynthesis.h"
+#include "Transpiler/Synthesis/ControlledGateSynthesis.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -9,8 +9,8 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/GateListInverse.h"
-#include "Transpiler/MultiControlledGates.h"
+#include "Transpiler/Synthesis/GateListInverse.h"
+#include "Transpiler/Synthesis/MultiControlledGates.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

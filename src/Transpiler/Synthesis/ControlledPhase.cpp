@@ -1,4 +1,4 @@
-#include "Transpiler/ControlledPhase.h"
+#include "Transpiler/Synthesis/ControlledPhase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "Transpiler/ControlledGateSynthesis.h"
+#include "Transpiler/Synthesis/ControlledGateSynthesis.h"
 
 namespace Zorvex3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "Transpiler/IsometryDecomposition.h"
+#include "Transpiler/Synthesis/IsometryDecomposition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/QSDecomposition.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/UniformlyControlledGates.h"
 

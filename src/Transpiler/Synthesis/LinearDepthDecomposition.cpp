@@ -1,4 +1,4 @@
-#include "Transpiler/LinearDepthDecomposition.h"
+#include "Transpiler/Synthesis/LinearDepthDecomposition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/GateListInverse.h"
-#include "Transpiler/QSDecomposition.h"
+#include "Transpiler/Synthesis/GateListInverse.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

@@ -1,4 +1,4 @@
-#include "Transpiler/MultiControlledGates.h"
+#include "Transpiler/Synthesis/MultiControlledGates.h"
 
 #include <cmath>
 #include <complex>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/GateListInverse.h"
+#include "Transpiler/Synthesis/GateListInverse.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

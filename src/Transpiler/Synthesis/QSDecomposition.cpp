@@ -1,4 +1,4 @@
-#include "Transpiler/QSDecomposition.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 #include "Utils/ErrorReport.h"
 #include "Utils/UniformlyControlledGates.h"
 #include "Utils/Utils.h"

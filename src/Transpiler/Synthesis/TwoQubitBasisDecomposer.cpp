@@ -1,4 +1,4 @@
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include <Eigen/Eigenvalues>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/OneQubitEulerAngles.h"
+#include "Transpiler/Synthesis/OneQubitEulerAngles.h"
 #include "Utils/Utils.h"
 #include "WeylChamberSteps.h"
 

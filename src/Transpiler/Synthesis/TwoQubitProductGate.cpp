@@ -1,4 +1,4 @@
-#include "Transpiler/TwoQubitProductGate.h"
+#include "Transpiler/Synthesis/TwoQubitProductGate.h"
 
 #include <cmath>
 #include <complex>

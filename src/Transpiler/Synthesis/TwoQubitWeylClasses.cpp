@@ -6,8 +6,8 @@
 #include <complex>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
-#include "Transpiler/OneQubitEulerAngles.h"
-#include "Transpiler/TwoQubitWeylDecomposition.h"
+#include "Transpiler/Synthesis/OneQubitEulerAngles.h"
+#include "Transpiler/Synthesis/TwoQubitWeylDecomposition.h"
 #include "WeylChamberSteps.h"
 
 namespace Zorvex3 {

@@ -1,4 +1,4 @@
-#include "Transpiler/TwoQubitWeylDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitWeylDecomposition.h"
 
 #include <array>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include <Eigen/Eigenvalues>
 
-#include "Transpiler/TwoQubitProductGate.h"
+#include "Transpiler/Synthesis/TwoQubitProductGate.h"
 #include "WeylChamberSteps.h"
 
 namespace Zorvex3 {

@@ -11,7 +11,7 @@
 
 #include <Eigen/Dense>
 
-#include "Transpiler/AngleModulo.h"
+#include "Transpiler/Synthesis/AngleModulo.h"
 
 namespace Zorvex3 {
 namespace weyl_chamber {

@@ -1,11 +1,11 @@
 // The translation pass: normalising controlled gates and the DAG road.
-#include "Transpiler/BasicTranslationPass.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 
 #include <stdexcept>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "TranslationChunks.h"
-#include "Transpiler/MeasureGate.h"
+#include "Transpiler/Framework/MeasureGate.h"
 
 namespace Zorvex3 {
 

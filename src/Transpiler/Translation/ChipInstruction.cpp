@@ -15,7 +15,7 @@
 #include <rapidjson/writer.h>
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "Transpiler/ChipBackend.h"
+#include "Transpiler/Framework/ChipBackend.h"
 
 namespace Zorvex3 {
 

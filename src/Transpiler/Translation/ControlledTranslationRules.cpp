@@ -2,7 +2,7 @@
 // the unnamed kinds 40 to 54 that the translation pass marks such gates with.
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "TranslationRuleGates.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

@@ -1,9 +1,9 @@
 // The equivalence library and its standard table of rewrite rules.
-#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
 
 #include <initializer_list>
 
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

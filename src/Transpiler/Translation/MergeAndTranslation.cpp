@@ -10,9 +10,9 @@
 #include "OneQubitRunMerge.h"
 #include "TranslationChunks.h"
 #include "TranslationRoads.h"
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/MeasureGate.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Framework/MeasureGate.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {

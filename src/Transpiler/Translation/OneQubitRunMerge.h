@@ -11,7 +11,7 @@
 #include <Eigen/Dense>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
-#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
 
 namespace Zorvex3 {
 

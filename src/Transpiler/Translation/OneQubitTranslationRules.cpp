@@ -3,7 +3,7 @@
 #include <complex>
 
 #include "TranslationRuleGates.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

@@ -6,9 +6,9 @@
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "TranslationChunks.h"
-#include "Transpiler/ControlledPhase.h"
-#include "Transpiler/EquivalenceLibrary.h"
-#include "Transpiler/InitPass.h"
+#include "Transpiler/Synthesis/ControlledPhase.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
+#include "Transpiler/Unrolling/InitPass.h"
 
 namespace Zorvex3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "Transpiler/RPhiForm.h"
+#include "Transpiler/Translation/RPhiForm.h"
 
 #include <algorithm>
 #include <stdexcept>

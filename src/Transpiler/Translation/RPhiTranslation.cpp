@@ -7,11 +7,11 @@
 
 #include "OneQubitRunMerge.h"
 #include "TranslationRoads.h"
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/ChipBackend.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/MeasureGate.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Framework/ChipBackend.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/MeasureGate.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "TranslationRuleGates.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 double normalize_angle(double angle)
 {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
 
 using namespace Zorvex3;
 

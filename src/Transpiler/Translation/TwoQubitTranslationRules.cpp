@@ -5,8 +5,8 @@
 
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "TranslationRuleGates.h"
-#include "Transpiler/TranslationRules.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace Zorvex3 {
 

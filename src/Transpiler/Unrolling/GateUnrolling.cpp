@@ -8,12 +8,12 @@
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 
-#include "Transpiler/ControlledGateSynthesis.h"
-#include "Transpiler/ControlledPhase.h"
-#include "Transpiler/GateListInverse.h"
-#include "Transpiler/MultiControlledGates.h"
-#include "Transpiler/QSDecomposition.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/ControlledGateSynthesis.h"
+#include "Transpiler/Synthesis/ControlledPhase.h"
+#include "Transpiler/Synthesis/GateListInverse.h"
+#include "Transpiler/Synthesis/MultiControlledGates.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 
 namespace Zorvex3 {
 namespace {

@@ -1,5 +1,5 @@
 // The unrolling pass and its two forms, on a circuit DAG and on a circuit.
-#include "Transpiler/InitPass.h"
+#include "Transpiler/Unrolling/InitPass.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "GateUnrolling.h"
-#include "Transpiler/LinearDepthDecomposition.h"
+#include "Transpiler/Synthesis/LinearDepthDecomposition.h"
 
 namespace Zorvex3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 #include "support/ThrownText.h"

@@ -1,4 +1,4 @@
-#include "Transpiler/Decompose.h"
+#include "Transpiler/Framework/Decompose.h"
 
 #include <vector>
 

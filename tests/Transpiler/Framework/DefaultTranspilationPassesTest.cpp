@@ -1,4 +1,4 @@
-#include "Transpiler/DefaultTranspilationPasses.h"
+#include "Transpiler/Framework/DefaultTranspilationPasses.h"
 
 #include <gtest/gtest.h>
 

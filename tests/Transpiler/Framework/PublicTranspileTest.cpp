@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
-#include "Transpiler/ChipTopology.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
+#include "Transpiler/Layout/ChipTopology.h"
 #include "support/ChipShapes.h"
 #include "support/MatrixAssert.h"
 #include "support/ProgramDistribution.h"

@@ -1,5 +1,5 @@
-#include "Transpiler/Transpiler.h"
-#include "Transpiler/SchedulingPass.h"
+#include "Transpiler/Framework/Transpiler.h"
+#include "Transpiler/Framework/SchedulingPass.h"
 #include "support/CircuitBuilders.h"
 #include "support/ThrownText.h"
 

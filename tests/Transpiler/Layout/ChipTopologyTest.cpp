@@ -1,4 +1,4 @@
-#include "Transpiler/ChipTopology.h"
+#include "Transpiler/Layout/ChipTopology.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

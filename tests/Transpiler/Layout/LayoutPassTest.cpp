@@ -1,5 +1,5 @@
-#include "Transpiler/LayoutPass.h"
-#include "Transpiler/ChipTopology.h"
+#include "Transpiler/Layout/LayoutPass.h"
+#include "Transpiler/Layout/ChipTopology.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 #include "support/ScopedMatchBudget.h"

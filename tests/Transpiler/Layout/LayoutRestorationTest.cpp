@@ -1,4 +1,4 @@
-#include "Transpiler/LayoutRestoration.h"
+#include "Transpiler/Layout/LayoutRestoration.h"
 
 #include <set>
 #include <string>

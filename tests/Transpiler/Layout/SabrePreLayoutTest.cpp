@@ -1,5 +1,5 @@
-#include "Transpiler/SabrePreLayout.h"
-#include "Transpiler/ChipTopology.h"
+#include "Transpiler/Layout/SabrePreLayout.h"
+#include "Transpiler/Layout/ChipTopology.h"
 #include "support/DAGBuilders.h"
 #include "support/ScopedMatchBudget.h"
 

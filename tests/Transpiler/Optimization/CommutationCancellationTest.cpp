@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 #include "support/MatrixAssert.h"

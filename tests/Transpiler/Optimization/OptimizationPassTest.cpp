@@ -1,4 +1,4 @@
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 
 #include <vector>
 

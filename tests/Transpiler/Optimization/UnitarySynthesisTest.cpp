@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 #include "Utils/Utils.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"

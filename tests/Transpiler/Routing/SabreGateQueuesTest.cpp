@@ -1,5 +1,5 @@
-#include "Transpiler/SabreGateQueues.h"
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/SabreGateQueues.h"
+#include "Transpiler/Routing/RoutingPass.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 

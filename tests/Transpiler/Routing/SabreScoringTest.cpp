@@ -1,4 +1,4 @@
-#include "Transpiler/RoutingPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Transpiler/AngleModulo.h"
+#include "Transpiler/Synthesis/AngleModulo.h"
 
 #include <cmath>
 

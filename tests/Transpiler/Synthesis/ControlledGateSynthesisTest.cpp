@@ -1,4 +1,4 @@
-#include "Transpiler/ControlledGateSynthesis.h"
+#include "Transpiler/Synthesis/ControlledGateSynthesis.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"

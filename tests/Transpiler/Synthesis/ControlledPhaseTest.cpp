@@ -1,4 +1,4 @@
-#include "Transpiler/ControlledPhase.h"
+#include "Transpiler/Synthesis/ControlledPhase.h"
 
 #include <complex>
 #include <vector>

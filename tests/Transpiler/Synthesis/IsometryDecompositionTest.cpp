@@ -1,4 +1,4 @@
-#include "Transpiler/IsometryDecomposition.h"
+#include "Transpiler/Synthesis/IsometryDecomposition.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"
 #include "support/MatrixAssert.h"

@@ -1,4 +1,4 @@
-#include "Transpiler/LinearDepthDecomposition.h"
+#include "Transpiler/Synthesis/LinearDepthDecomposition.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"

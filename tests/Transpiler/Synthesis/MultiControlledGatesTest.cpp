@@ -1,4 +1,4 @@
-#include "Transpiler/MultiControlledGates.h"
+#include "Transpiler/Synthesis/MultiControlledGates.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"

@@ -1,4 +1,4 @@
-#include "Transpiler/OneQubitEulerAngles.h"
+#include "Transpiler/Synthesis/OneQubitEulerAngles.h"
 
 #include <cmath>
 #include <complex>

@@ -1,5 +1,5 @@
-#include "Transpiler/QSDecomposition.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 #include "support/CircuitBuilders.h"
 #include "support/EmbeddedMatrices.h"
 #include "support/MatrixAssert.h"

@@ -1,4 +1,4 @@
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 
 #include <atomic>
 #include <cmath>

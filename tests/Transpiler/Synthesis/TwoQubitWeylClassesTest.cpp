@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
-#include "Transpiler/TwoQubitWeylDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitWeylDecomposition.h"
 #include "support/MatrixAssert.h"
 #include "support/SeededRandom.h"
 #include "support/TwoQubitUnitaries.h"

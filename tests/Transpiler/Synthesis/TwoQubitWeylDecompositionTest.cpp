@@ -1,4 +1,4 @@
-#include "Transpiler/TwoQubitWeylDecomposition.h"
+#include "Transpiler/Synthesis/TwoQubitWeylDecomposition.h"
 
 #include <cmath>
 #include <complex>

@@ -1,4 +1,4 @@
-#include "Transpiler/BasicTranslationPass.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 
 #include <random>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "Transpiler/ChipBackend.h"
+#include "Transpiler/Framework/ChipBackend.h"
 #include "support/ThrownText.h"
 
 namespace {

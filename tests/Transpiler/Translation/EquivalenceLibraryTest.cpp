@@ -1,10 +1,10 @@
-#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 namespace {
 

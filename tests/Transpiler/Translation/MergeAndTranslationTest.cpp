@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
-#include "Transpiler/BasicTranslationPass.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 #include "support/GateListAssert.h"
 #include "support/MatrixAssert.h"
 #include "support/SeededRandom.h"

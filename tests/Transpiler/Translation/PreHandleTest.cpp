@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Transpiler/InitPass.h"
+#include "Transpiler/Unrolling/InitPass.h"
 #include "support/CircuitBuilders.h"
 #include "support/DAGBuilders.h"
 #include "support/EmbeddedMatrices.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Transpiler/BasicTranslationPass.h"
-#include "Transpiler/ChipBackend.h"
+#include "Transpiler/Framework/ChipBackend.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 #include "support/SeededRandom.h"
 #include "support/StateVectorReference.h"
 #include "support/ThrownText.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Transpiler/EquivalenceLibrary.h"
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
+#include "Transpiler/Translation/TranslationRules.h"
 #include "support/GateListAssert.h"
 #include "support/MatrixAssert.h"
 #include "support/SeededRandom.h"

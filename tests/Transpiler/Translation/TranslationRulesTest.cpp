@@ -1,4 +1,4 @@
-#include "Transpiler/TranslationRules.h"
+#include "Transpiler/Translation/TranslationRules.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/EquivalenceLibrary.h"
+#include "Transpiler/Translation/EquivalenceLibrary.h"
 #include "support/GateListAssert.h"
 #include "support/MatrixAssert.h"
 #include "support/SeededRandom.h"

@@ -1,4 +1,4 @@
-#include "Transpiler/InitPass.h"
+#include "Transpiler/Unrolling/InitPass.h"
 
 #include <algorithm>
 #include <string>

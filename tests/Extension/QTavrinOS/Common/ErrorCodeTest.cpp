@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/ErrorCode.h"
+#include "QTavrinOS/Common/ErrorCode.h"
 
 using QTavrinOS::ErrorCode;
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/Interruption.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/TCPClient.h"
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
+#include "QTavrinOS/Common/Interruption.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
 #include "support/ServiceFixture.h"
 
 using QTavrinOS::CallInterrupted;

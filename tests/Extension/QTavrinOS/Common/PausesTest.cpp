@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/Common/Pauses.h"
 
 using QTavrinOS::Pauses;
 using std::chrono::milliseconds;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
 
 using QTavrinOS::QTavrinLog;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/Common/SecretMasking.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ChannelFixture.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "Extension/QTavrinOS/ChannelFixture.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
 
 using QTavrinOS::ErrorCode;
 using QTavrinOS::ProbabilityMap;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/TaskResultFile.h"
+#include "QTavrinOS/Service/TaskResultFile.h"
 #include "support/ScratchDir.h"
 #include "support/ServiceFixture.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ChannelFixture.h"
-#include "QTavrinOS/TCPClient.h"
+#include "Extension/QTavrinOS/ChannelFixture.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
 
 using tavrin_test::ChannelFixture;
 using Zorvex3::TCPClient;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/TCPMsg.h"
+#include "QTavrinOS/ResultChannel/TCPMsg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
 
 using QTavrinOS::TavrinTaskQueryResult;
 using tavrin_test::StandInFixture;

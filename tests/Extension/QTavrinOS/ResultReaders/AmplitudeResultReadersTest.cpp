@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/JsonErrors.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/JsonErrors.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 using QTavrinOS::ErrorCode;
 using Amplitudes = std::map<std::string, std::complex<double>>;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/OutcomeScan.h"
+#include "QTavrinOS/ResultReaders/OutcomeScan.h"
 
 namespace {
 

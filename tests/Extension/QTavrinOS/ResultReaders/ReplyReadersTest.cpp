@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/JsonErrors.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/JsonErrors.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/JsonErrors.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Transport/JsonErrors.h"
 
 using QTavrinOS::CountMap;
 using QTavrinOS::ErrorCode;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ChannelFixture.h"
+#include "Extension/QTavrinOS/ChannelFixture.h"
 
 using QTavrinOS::ErrorCode;
 using tavrin_test::ChannelFixture;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/ErrorCode.h"
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
+#include "QTavrinOS/Common/ErrorCode.h"
 
 using QTavrinOS::ErrorCode;
 using tavrin_test::StandInFixture;

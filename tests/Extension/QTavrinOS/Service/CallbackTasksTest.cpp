@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
 #include "support/CloudStandIn.h"
 #include "support/ShortPauses.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinBackend.h"
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinBackend.h"
-#include "QTavrinOS/QTavrinLog.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
 #include "support/ScratchDir.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 #include "support/ScratchDir.h"
 #include "support/ServiceFixture.h"
 #include "support/ShortPauses.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinBackend.h"
+#include "QTavrinOS/Service/QTavrinBackend.h"
 #include "support/ServiceFixture.h"
 #include "support/ShortPauses.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 using QTavrinOS::QTavrinMachineImp;
 using QTavrinOS::TavrinNoiseParams;

@@ -3,7 +3,7 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/HttpCompression.h"
+#include "QTavrinOS/Transport/HttpCompression.h"
 
 namespace {
 

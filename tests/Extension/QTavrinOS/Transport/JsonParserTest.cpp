@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/StrictJson.h"
+#include "QTavrinOS/Transport/JsonParser.h"
+#include "QTavrinOS/Transport/StrictJson.h"
 
 using JsonMsg::JsonParser;
 

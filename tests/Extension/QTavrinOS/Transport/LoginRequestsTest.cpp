@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/ErrorCode.h"
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
+#include "QTavrinOS/Common/ErrorCode.h"
 #include "support/TestSupport.h"
 
 using QTavrinOS::ErrorCode;

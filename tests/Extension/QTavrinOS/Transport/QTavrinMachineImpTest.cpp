@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "StandInFixture.h"
+#include "Extension/QTavrinOS/StandInFixture.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 #include "support/TestSupport.h"
 
 using QTavrinOS::QTavrinMachineImp;
