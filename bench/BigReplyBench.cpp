@@ -24,8 +24,8 @@
 #include <bzlib.h>
 #include <curl/curl.h>
 
-#include "QTavrinOS/HttpCompression.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/HttpCompression.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 #include "support/CloudStandIn.h"
 #include "support/ScratchDir.h"
 

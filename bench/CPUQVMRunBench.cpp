@@ -40,7 +40,7 @@
 #include "Core/QuantumMachine/CPUQVM.h"
 #include "Core/QuantumMachine/DenseBlocks.h"
 #include "Core/QuantumMachine/KernelCosts.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
 
 #include "MemoryFloor.h"
 #include "PeakMemory.h"

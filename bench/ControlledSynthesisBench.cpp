@@ -16,8 +16,8 @@
 #include "SecondsPerCall.h"
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/ControlledGateSynthesis.h"
-#include "Transpiler/LinearDepthDecomposition.h"
+#include "Transpiler/Synthesis/ControlledGateSynthesis.h"
+#include "Transpiler/Synthesis/LinearDepthDecomposition.h"
 #include "Utils/RandomEngine.h"
 #include "support/RandomUnitaries.h"
 

@@ -16,7 +16,7 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "MixedProgram.h"
-#include "Transpiler/DAGQCircuit.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "Transpiler/BasicTranslationPass.h"
+#include "Transpiler/Translation/BasicTranslationPass.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "SecondsPerCall.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/OptimizationPass.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Optimization/OptimizationPass.h"
 
 namespace {
 

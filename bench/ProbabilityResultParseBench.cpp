@@ -23,8 +23,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "QTavrinOS/JsonParser.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Transport/JsonParser.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "SecondsPerCall.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
 #include "support/ChipShapes.h"
 
 namespace {

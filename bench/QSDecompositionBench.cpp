@@ -21,8 +21,8 @@
 #include "SecondsPerCall.h"
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/MultiControlledGates.h"
-#include "Transpiler/QSDecomposition.h"
+#include "Transpiler/Synthesis/MultiControlledGates.h"
+#include "Transpiler/Synthesis/QSDecomposition.h"
 #include "Utils/RandomEngine.h"
 #include "support/RandomUnitaries.h"
 

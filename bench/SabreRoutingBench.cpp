@@ -20,10 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include "QuekoCircuits.h"
-#include "Transpiler/ChipTopology.h"
-#include "Transpiler/LayoutPass.h"
-#include "Transpiler/RoutingPass.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
+#include "Transpiler/Layout/ChipTopology.h"
+#include "Transpiler/Layout/LayoutPass.h"
+#include "Transpiler/Routing/RoutingPass.h"
 
 namespace {
 

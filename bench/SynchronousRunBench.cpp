@@ -26,9 +26,9 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "MixedProgram.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/ServiceEndpoints.h"
-#include "QTavrinOS/TCPMsg.h"
+#include "QTavrinOS/ResultChannel/TCPMsg.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/ServiceEndpoints.h"
 #include "support/CloudStandIn.h"
 
 namespace {

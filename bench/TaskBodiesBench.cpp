@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "QTavrinOS/HttpCompression.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/SecretMasking.h"
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "QTavrinOS/Transport/HttpCompression.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace {
 

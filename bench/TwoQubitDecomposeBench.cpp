@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "Transpiler/TwoQubitBasisDecomposer.h"
+#include "Transpiler/Synthesis/TwoQubitBasisDecomposer.h"
 #include "support/TwoQubitUnitaries.h"
 
 namespace {

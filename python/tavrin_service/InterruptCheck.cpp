@@ -6,7 +6,7 @@
 // that Python exception.
 #include "ModuleRegistration.h"
 
-#include "QTavrinOS/Interruption.h"
+#include "QTavrinOS/Common/Interruption.h"
 
 namespace tavrin_binding {
 

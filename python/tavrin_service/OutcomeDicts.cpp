@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "OutcomeObjects.h"
-#include "QTavrinOS/LargeReplyMemory.h"
-#include "QTavrinOS/OutcomeScan.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/OutcomeScan.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Transport/LargeReplyMemory.h"
 
 namespace tavrin_binding {
 

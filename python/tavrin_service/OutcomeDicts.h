@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "QTavrinOS/OutcomeScan.h"
-#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/ResultReaders/OutcomeScan.h"
+#include "QTavrinOS/Service/QTavrinService.h"
 
 namespace tavrin_binding {
 

@@ -1,8 +1,8 @@
 // TavrinNoiseParams and ErrorCode, the two plain types of the module.
 #include "ModuleRegistration.h"
 
-#include "QTavrinOS/ErrorCode.h"
-#include "QTavrinOS/TavrinNoiseParams.h"
+#include "QTavrinOS/Common/ErrorCode.h"
+#include "QTavrinOS/Service/TavrinNoiseParams.h"
 
 namespace tavrin_binding {
 

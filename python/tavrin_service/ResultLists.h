@@ -3,8 +3,8 @@
 // out-parameters: each declares the out-parameters, calls the member on the
 // calling thread and packs what they hold into a new Python list (or returns
 // the single out-parameter itself).
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/TavrinTaskQueryResult.h"
+#include "QTavrinOS/ResultChannel/TavrinTaskQueryResult.h"
+#include "QTavrinOS/Service/QTavrinService.h"
 #include "ReplacedText.h"
 
 #include <pybind11/pybind11.h>

@@ -9,7 +9,7 @@
 #include "ResultLists.h"
 
 #include "Core/QuantumCircuit/QProg.h"
-#include "QTavrinOS/QTavrinService.h"
+#include "QTavrinOS/Service/QTavrinService.h"
 
 #include <pybind11/stl.h>
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "OutcomeDicts.h"
-#include "QTavrinOS/OutcomeScan.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/ResultReaders/OutcomeScan.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
 #include "ReplacedText.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
-#include "Transpiler/DAGQCircuit.h"
-#include "Transpiler/TranspilationParameter.h"
+#include "Transpiler/Framework/DAGQCircuit.h"
+#include "Transpiler/Framework/TranspilationParameter.h"
 
 namespace tavrin_test {
 

@@ -3,7 +3,7 @@
 // never runs out of time on a loaded machine, so its result is repeatable.
 #include <chrono>
 
-#include "Transpiler/CouplingGraph.h"
+#include "Transpiler/Layout/CouplingGraph.h"
 
 namespace tavrin_test {
 

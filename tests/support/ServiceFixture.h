@@ -11,9 +11,9 @@
 
 #include "Core/QuantumCircuit/QProg.h"
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 #include "support/CloudStandIn.h"
 #include "support/ShortPauses.h"
 

@@ -3,7 +3,7 @@
 // designed pause of seconds.
 #include <chrono>
 
-#include "QTavrinOS/Pauses.h"
+#include "QTavrinOS/Common/Pauses.h"
 
 namespace tavrin_test {
 

@@ -10,7 +10,7 @@
 #include "Core/Noise/NoiseCircuit.h"
 #include "Core/QuantumMachine/DenseBlocks.h"
 #include "Core/QuantumMachine/KernelCosts.h"
-#include "Transpiler/Transpiler.h"
+#include "Transpiler/Framework/Transpiler.h"
 
 namespace Zorvex3 {
 

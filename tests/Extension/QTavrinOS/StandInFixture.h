@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "QTavrinOS/QTavrinLog.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
+#include "QTavrinOS/Common/QTavrinLog.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 #include "support/CloudStandIn.h"
 #include "support/ShortPauses.h"
 

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "../FuzzSupport.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/TCPClient.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/ResultChannel/TCPClient.h"
 
 namespace {
 

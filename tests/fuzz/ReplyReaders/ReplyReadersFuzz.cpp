@@ -10,11 +10,11 @@
 #include <string>
 
 #include "../FuzzSupport.h"
-#include "QTavrinOS/Pauses.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/QTavrinService.h"
-#include "QTavrinOS/TaskStatus.h"
-#include "QTavrinOS/UrlOverrideFile.h"
+#include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/ResultChannel/TaskStatus.h"
+#include "QTavrinOS/Service/QTavrinService.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "QTavrinOS/Transport/UrlOverrideFile.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../FuzzSupport.h"
-#include "QTavrinOS/JsonDocument.h"
-#include "QTavrinOS/QTavrinMachineImp.h"
-#include "QTavrinOS/ResultParsers.h"
+#include "QTavrinOS/ResultReaders/ResultParsers.h"
+#include "QTavrinOS/Transport/JsonDocument.h"
+#include "QTavrinOS/Transport/QTavrinMachineImp.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#pragma once
+// The process-wide switch of the cloud client's log lines, and the statement
+// that writes one line through the logging library's "default" logger.
+#include <atomic>
+#include <sstream>
+#include <string>
+
+#include "QTavrinOS/Common/SecretMasking.h"
+#include "Utils/ErrorReport.h"
+
+namespace QTavrinOS {
+
+class QTavrinLog {
+public:
+    static QTavrinLog& get_instance();
+
+    QTavrinLog(const QTavrinLog&) = delete;
+    QTavrinLog& operator=(const QTavrinLog&) = delete;
+    ~QTavrinLog() = default;
+
+    /// Set only by the service start-up, before any thread that logs exists.
+    void set_log_on(bool on) { m_log_on.store(on, std::memory_order_seq_cst); }
+    bool is_log_on() const { return m_log_on.load(std::memory_order_seq_cst); }
+
+private:
+    QTavrinLog() = default;
+    std::atomic<bool> m_log_on{false};
+};
+
+namespace detail {
+
+enum class LogLevel { INFO, WARNING, ERROR };
+
+/// Hands one line to the logging library's "default" logger with its call
+/// site. Only QTavrinLog.cpp includes the library's large header.
+void write_log_line(LogLevel level, const char* file, int line, const char* function, const std::string& text);
+
+/// Concatenates message parts without separators (texts as they are, numbers in decimal).
+template <typename... Parts> std::string log_text(const char* file, int line, const Parts&... parts)
+{
+    std::ostringstream text;
+    text << Zorvex3::_file_name(file) << ' ' << line << ": ";
+    (text << ... << parts);
+    return text.str();
+}
+
+} // namespace detail
+} // namespace QTavrinOS
+
+/// One log statement: while the switch is off nothing is evaluated or written.
+/// Level is INFO, WARNING or ERROR. Every line passes through the masking of
+/// secrets, whatever its parts: replies, requests and server texts included.
+#define TAVRIN_LOG(LEVEL, ...)                                                                                         \
+    do {                                                                                                               \
+        if (::QTavrinOS::QTavrinLog::get_instance().is_log_on()) {                                                     \
+            ::QTavrinOS::detail::write_log_line(                                                                       \
+                ::QTavrinOS::detail::LogLevel::LEVEL, __FILE__, __LINE__, __PRETTY_FUNCTION__,                         \
+                ::QTavrinOS::mask_secrets(::QTavrinOS::detail::log_text(__FILE__, __LINE__, __VA_ARGS__)));            \
+        }                                                                                                              \
+    } while (false)

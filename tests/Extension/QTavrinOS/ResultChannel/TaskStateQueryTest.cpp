@@ -1,0 +1,114 @@
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Extension/QTavrinOS/StandInFixture.h"
+
+using QTavrinOS::TavrinTaskQueryResult;
+using tavrin_test::StandInFixture;
+
+namespace {
+
+const char* const kQuery = "/task/realQuantum/query";
+
+class TaskStateQuery : public StandInFixture {
+protected:
+    void reply_once(const std::string& reply) const
+    {
+        standin().script(std::string(R"([{"path": "/task/realQuantum/query", "times": 1, "reply": )") + reply + "}]");
+    }
+};
+
+} // namespace
+
+TEST_F(TaskStateQuery, FillsTheRecordAndKeepsFieldsTheNextReplyLacks)
+{
+    client.set_token("secret-token");
+    reply_once(R"({"taskId":"t1","taskState":"3","taskResult":["a","b"],"errCode":-1,"errInfo":"e",)"
+               R"("qSTResult":"[]","qSTFidelity":"0.9","queueTime":12})");
+    TavrinTaskQueryResult record;
+    record.taskResult = "kept";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(client.execute_query_task_state("t1", record));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "------------------- get time info ---------------------------\nqueueTime: 12\n");
+    EXPECT_EQ(record.taskId, "t1");
+    EXPECT_EQ(record.taskState, "3");
+    EXPECT_EQ(record.taskResultVec, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(record.taskResult, "kept");
+    EXPECT_EQ(record.errCode, std::numeric_limits<std::size_t>::max()); // -1 widened with its sign
+    EXPECT_EQ(record.qSTFidelity, "0.9");
+
+    reply_once(R"({"taskId":"t1","taskState":2,"taskResult":"r","errCode":0,"errInfo":"","qSTResult":5})");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(client.execute_query_task_state("t1", record));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(record.taskResult, "r");
+    EXPECT_EQ(record.taskResultVec, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(record.qSTResult, "[]");
+    EXPECT_EQ(record.errCode, 0u);
+    EXPECT_EQ(record.taskState, "2") << "a state sent as a number reads as its decimal text";
+
+    // The posted query names the task only: the token never travels with it.
+    for (const auto& body : bodies(kQuery)) {
+        EXPECT_EQ(body, R"({"taskId":"t1","TavrinOSMachineFlag":true})");
+    }
+}
+
+TEST_F(TaskStateQuery, RefusalsLeaveTheRecordUnchanged)
+{
+    TavrinTaskQueryResult record;
+    record.taskState = "untouched";
+    EXPECT_FALSE(client.execute_query_task_state("t1", record)); // no token yet
+    client.set_token("tok");
+    EXPECT_FALSE(client.execute_query_task_state("", record));
+    EXPECT_FALSE(client.query_task_state_execute(url(kQuery), R"({"taskId":5})", record));
+    EXPECT_TRUE(standin().requests(kQuery).empty());
+
+    reply_once(R"({"taskId":"t1","taskState":"3","taskResult":"","errCode":0})"); // no "errInfo"
+    EXPECT_FALSE(client.execute_query_task_state("t1", record));
+    reply_once(R"([1,2])");
+    EXPECT_FALSE(client.execute_query_task_state("t1", record));
+    EXPECT_EQ(record.taskState, "untouched");
+}
+
+TEST_F(TaskStateQuery, ACodeOrStateThatCannotBeReadIsAFieldErrorNeverASuccess)
+{
+    client.set_token("query-test-token");
+    struct Case {
+        const char* members; ///< "errCode" and "taskState" of the reply
+        const char* state;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {R"("errCode":"33","taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":null,"taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":0.0,"taskState":"3")", "3", "\"errCode\" is not an integer"},
+        {R"("errCode":0,"taskState":null)", "", "\"taskState\" is neither a text nor an integer"},
+        {R"("errCode":0,"taskState":[3])", "", "\"taskState\" is neither a text nor an integer"},
+    };
+    for (const Case& c : cases) {
+        reply_once(std::string(R"({"taskId":"t1","taskResult":[],"errInfo":"busy",)") + c.members + "}");
+        TavrinTaskQueryResult record;
+        ASSERT_TRUE(client.execute_query_task_state("t1", record)) << c.members;
+        EXPECT_EQ(record.errCode, 3u) << c.members;
+        EXPECT_EQ(record.taskState, c.state) << c.members;
+        EXPECT_NE(record.errInfo.find(c.fault), std::string::npos) << record.errInfo;
+        EXPECT_NE(record.errInfo.find("busy"), std::string::npos) << "the service's own text stays: " << record.errInfo;
+    }
+}
+
+TEST_F(TaskStateQuery, TheTextFormRetriesUntilAPostGetsThrough)
+{
+    standin().script(R"([{"path": "/task/realQuantum/query", "times": 3, "close": true}])");
+    std::string reply;
+    EXPECT_TRUE(client.query_task_state_execute(url(kQuery), R"({"taskId":"t"})", reply));
+    EXPECT_EQ(standin().requests(kQuery).size(), 4u);
+    EXPECT_NE(reply.find(R"("taskId":"t")"), std::string::npos);
+
+    standin().script(R"([{"path": "/task/realQuantum/query", "close": true}])");
+    EXPECT_FALSE(client.query_task_state_execute(url(kQuery), R"({"taskId":"t"})", reply));
+    EXPECT_EQ(standin().requests(kQuery).size(), 4u + 11u);
+}
