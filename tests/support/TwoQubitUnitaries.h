@@ -13,22 +13,11 @@
 namespace tavrin_test {
 
 /// A Haar-random n x n unitary: the Q of a complex Gaussian matrix, with the
-/// phases of R's diagonal moved into it.
-template <int N> Eigen::Matrix<std::complex<double>, N, N> haar_unitary(std::mt19937_64& rng)
-{
-    using Matrix = Eigen::Matrix<std::complex<double>, N, N>;
-    std::normal_distribution<double> normal(0.0, 1.0);
-    Matrix z;
-    for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c)
-            z(r, c) = {normal(rng), normal(rng)};
-    const Eigen::HouseholderQR<Matrix> qr(z);
-    Matrix q = qr.householderQ();
-    const Matrix r = qr.matrixQR().template triangularView<Eigen::Upper>();
-    for (int k = 0; k < N; ++k)
-        q.col(k) *= r(k, k) / std::abs(r(k, k));
-    return q;
-}
+/// phases of R's diagonal moved into it. Built for n = 2 and 4 in
+/// TwoQubitUnitaries.cpp, where its QR decomposition is compiled once.
+template <int N> Eigen::Matrix<std::complex<double>, N, N> haar_unitary(std::mt19937_64& rng);
+extern template Eigen::Matrix2cd haar_unitary<2>(std::mt19937_64& rng);
+extern template Eigen::Matrix4cd haar_unitary<4>(std::mt19937_64& rng);
 
 /// L (x) R.
 inline Eigen::Matrix4cd kron(const Eigen::Matrix2cd& L, const Eigen::Matrix2cd& R)
@@ -36,20 +25,8 @@ inline Eigen::Matrix4cd kron(const Eigen::Matrix2cd& L, const Eigen::Matrix2cd& 
     return Utils::tensor_product(L, R);
 }
 
-/// Ud(a, b, c) = exp(i (a XX + b YY + c ZZ)); XX, YY and ZZ commute and square
-/// to I, so each factor is cos t I + i sin t P.
-inline Eigen::Matrix4cd canonical_gate(double a, double b, double c)
-{
-    const std::complex<double> i(0, 1);
-    Eigen::Matrix2cd X, Y, Z;
-    X << 0, 1, 1, 0;
-    Y << 0, -i, i, 0;
-    Z << 1, 0, 0, -1;
-    const auto factor = [&](double t, const Eigen::Matrix2cd& P) -> Eigen::Matrix4cd {
-        return std::cos(t) * Eigen::Matrix4cd::Identity() + i * std::sin(t) * kron(P, P);
-    };
-    return factor(a, X) * factor(b, Y) * factor(c, Z);
-}
+/// Ud(a, b, c) = exp(i (a XX + b YY + c ZZ)).
+Eigen::Matrix4cd canonical_gate(double a, double b, double c);
 
 /// e^(i global_phase) (k1_left (x) k1_right) Ud(a, b, c) (k2_left (x) k2_right)
 /// of a Weyl record.
@@ -60,11 +37,6 @@ template <typename WeylRecord> Eigen::Matrix4cd weyl_product(const WeylRecord& r
 }
 
 /// (L1 (x) R1) Ud(a, b, c) (L2 (x) R2) with Haar-random one-qubit factors.
-inline Eigen::Matrix4cd locally_equivalent(const Eigen::Matrix4cd& core, std::mt19937_64& rng)
-{
-    const auto L1 = haar_unitary<2>(rng), R1 = haar_unitary<2>(rng);
-    const auto L2 = haar_unitary<2>(rng), R2 = haar_unitary<2>(rng);
-    return kron(L1, R1) * core * kron(L2, R2);
-}
+Eigen::Matrix4cd locally_equivalent(const Eigen::Matrix4cd& core, std::mt19937_64& rng);
 
 } // namespace tavrin_test
