@@ -10,8 +10,10 @@
 //
 // Layout. A 512-bit register holds W = 8 doubles or 16 floats. A run is the W
 // consecutive amplitudes from a multiple of W: two registers as stored, and
-// once split, one register of real parts and one of imaginary parts, lane l
-// holding amplitude l of the run. The lane qubits (0 to 2 for double, 0 to 3
+// once split, one register of real parts and one of imaginary parts. The split
+// and its inverse stay within 128-bit quarters (shuffles that do not compete
+// with the multiplications), so lane l holds amplitude amplitude_in_lane(l) of
+// the run, the same for every run. The lane qubits (0 to 2 for double, 0 to 3
 // for float) select the lane. A gate on N targets, M of them lane qubits, is
 // applied block by block: a block is the W * 2^N amplitudes that agree on
 // every qubit but the lane qubits, the targets and M partners, the lowest
@@ -55,6 +57,19 @@ template <> struct Zmm<double> {
 
     static Vec load(const double* p) { return _mm512_loadu_pd(p); }
     static void store(double* p, Mask lanes, Vec v) { _mm512_mask_storeu_pd(p, lanes, v); }
+    /// The amplitude of a run in lane l once split: lane 2j + b of each
+    /// 128-bit quarter j holds amplitude j + 4b.
+    static constexpr int amplitude_in_lane(int l) { return (l >> 1) + 4 * (l & 1); }
+    /// The real and imaginary parts of a run as stored (low: amplitudes 0-3,
+    /// high: 4-7, parts interleaved), and back; within 128-bit quarters.
+    static Vec real_parts(Vec low, Vec high) { return unpack_low(low, high); }
+    static Vec imag_parts(Vec low, Vec high) { return unpack_high(low, high); }
+    static Vec low_half(Vec re, Vec im) { return unpack_low(re, im); }
+    static Vec high_half(Vec re, Vec im) { return unpack_high(re, im); }
+    // The all-lanes masked forms are the plain instructions; the plain
+    // intrinsics make GCC 12 warn of the undefined lanes they pass along.
+    static Vec unpack_low(Vec a, Vec b) { return _mm512_mask_unpacklo_pd(a, 0xff, a, b); }
+    static Vec unpack_high(Vec a, Vec b) { return _mm512_mask_unpackhi_pd(a, 0xff, a, b); }
     /// Lane l takes lane from[l] of a, or lane from[l] - WIDTH of b.
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_pd(a, from, b); }
     static Vec broadcast(const double* p) { return _mm512_set1_pd(*p); }
@@ -75,6 +90,14 @@ template <> struct Zmm<float> {
 
     static Vec load(const float* p) { return _mm512_loadu_ps(p); }
     static void store(float* p, Mask lanes, Vec v) { _mm512_mask_storeu_ps(p, lanes, v); }
+    /// Lane 4j + c of each 128-bit quarter j holds amplitude 2j + (c & 1) +
+    /// 8 (c >> 1).
+    static constexpr int amplitude_in_lane(int l) { return 2 * (l >> 2) + (l & 1) + 8 * ((l >> 1) & 1); }
+    static Vec real_parts(Vec low, Vec high) { return _mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)); }
+    static Vec imag_parts(Vec low, Vec high) { return _mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)); }
+    // All-lanes masked forms, as for double.
+    static Vec low_half(Vec re, Vec im) { return _mm512_mask_unpacklo_ps(re, 0xffff, re, im); }
+    static Vec high_half(Vec re, Vec im) { return _mm512_mask_unpackhi_ps(re, 0xffff, re, im); }
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_ps(a, from, b); }
     static Vec broadcast(const float* p) { return _mm512_set1_ps(*p); }
     static Vec mul(Vec a, Vec b) { return _mm512_mul_ps(a, b); }
@@ -103,6 +126,15 @@ template <typename T, typename Flag> typename Zmm<T>::Mask lane_mask(Flag flag)
     return static_cast<typename Zmm<T>::Mask>(mask);
 }
 
+/// The lane that holds amplitude a of a run once split.
+template <typename T> int lane_of(int a)
+{
+    int l = 0;
+    while (Zmm<T>::amplitude_in_lane(l) != a)
+        ++l;
+    return l;
+}
+
 // ---- where a block's amplitudes lie ----
 
 /// Everything an update of one block needs besides its base, fixed per gate.
@@ -121,8 +153,6 @@ template <typename T, int N> struct BlockLayout {
     /// and y (partner 1) of a pair, x becomes pick(x, to_low[i], y) and y
     /// becomes pick(x, to_high[i], y). Done twice it restores the runs.
     __m512i to_low[Zmm<T>::LANE_QUBITS], to_high[Zmm<T>::LANE_QUBITS];
-    /// Splitting two registers as stored into real and imaginary parts, and back.
-    __m512i real_parts, imag_parts, low_half, high_half;
     /// The scalars of a run's two registers whose control qubits among the lane
     /// qubits are all 1: the only ones stored.
     typename Zmm<T>::Mask low_lanes, high_lanes;
@@ -201,13 +231,15 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
     layout.swapped = m > 0 && lane_target[0] > 0;
     for (int i = 0; i < m; ++i) {
         const int t = 1 << qubits[lane_target[i]];
-        layout.to_low[i] = pick_index<T>([t](int l) { return l & t ? W + (l ^ t) : l; });
-        layout.to_high[i] = pick_index<T>([t](int l) { return l & t ? W + l : l | t; });
+        layout.to_low[i] = pick_index<T>([t](int l) {
+            const int a = Z::amplitude_in_lane(l);
+            return a & t ? W + lane_of<T>(a ^ t) : l;
+        });
+        layout.to_high[i] = pick_index<T>([t](int l) {
+            const int a = Z::amplitude_in_lane(l);
+            return a & t ? W + l : lane_of<T>(a | t);
+        });
     }
-    layout.real_parts = pick_index<T>([](int l) { return 2 * l; });
-    layout.imag_parts = pick_index<T>([](int l) { return 2 * l + 1; });
-    layout.low_half = pick_index<T>([](int e) { return (e & 1) * W + e / 2; });
-    layout.high_half = pick_index<T>([](int e) { return (e & 1) * W + W / 2 + e / 2; });
 
     const std::uint64_t lane_bits = (std::uint64_t{1} << L) - 1, lane_controls = control_mask & lane_bits;
     const auto acts = [lane_controls](int amplitude) {
@@ -340,8 +372,8 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     for (int p = 0; p < D; ++p) {
         const T* run = block + 2 * layout.run_offset[p];
         const Vec low = Z::load(run), high = Z::load(run + W);
-        in_re[p] = Z::pick(low, layout.real_parts, high);
-        in_im[p] = Z::pick(low, layout.imag_parts, high);
+        in_re[p] = Z::real_parts(low, high);
+        in_im[p] = Z::imag_parts(low, high);
     }
 #pragma GCC unroll 32
     for (int h = 0; h < D; h += C)
@@ -362,8 +394,8 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
 #pragma GCC unroll 32
     for (int p = 0; p < D; ++p) {
         T* run = block + 2 * layout.run_offset[p];
-        Z::store(run, layout.low_lanes, Z::pick(out_re[p], layout.low_half, out_im[p]));
-        Z::store(run + W, layout.high_lanes, Z::pick(out_re[p], layout.high_half, out_im[p]));
+        Z::store(run, layout.low_lanes, Z::low_half(out_re[p], out_im[p]));
+        Z::store(run + W, layout.high_lanes, Z::high_half(out_re[p], out_im[p]));
     }
 }
 
