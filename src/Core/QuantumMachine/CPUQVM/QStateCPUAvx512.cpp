@@ -70,6 +70,20 @@ template <> struct Zmm<double> {
     // intrinsics make GCC 12 warn of the undefined lanes they pass along.
     static Vec unpack_low(Vec a, Vec b) { return _mm512_mask_unpacklo_pd(a, 0xff, a, b); }
     static Vec unpack_high(Vec a, Vec b) { return _mm512_mask_unpackhi_pd(a, 0xff, a, b); }
+    /// x takes the low 64 bits of each quarter of x and of y, y the high ones.
+    static void swap_pairs(Vec& x, Vec& y)
+    {
+        const Vec low = unpack_low(x, y);
+        y = unpack_high(x, y);
+        x = low;
+    }
+    /// x takes the low 256 bits of x and of y, y the high ones.
+    static void swap_halves(Vec& x, Vec& y)
+    {
+        const Vec low = _mm512_mask_shuffle_f64x2(x, 0xff, x, y, 0x44);
+        y = _mm512_mask_shuffle_f64x2(y, 0xff, x, y, 0xee);
+        x = low;
+    }
     /// Lane l takes lane from[l] of a, or lane from[l] - WIDTH of b.
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_pd(a, from, b); }
     static Vec broadcast(const double* p) { return _mm512_set1_pd(*p); }
@@ -98,6 +112,16 @@ template <> struct Zmm<float> {
     // All-lanes masked forms, as for double.
     static Vec low_half(Vec re, Vec im) { return _mm512_mask_unpacklo_ps(re, 0xffff, re, im); }
     static Vec high_half(Vec re, Vec im) { return _mm512_mask_unpackhi_ps(re, 0xffff, re, im); }
+    /// As for double: the pieces are bits, whatever they hold.
+    static void swap_pairs(Vec& x, Vec& y) { as_doubles(x, y, Zmm<double>::swap_pairs); }
+    static void swap_halves(Vec& x, Vec& y) { as_doubles(x, y, Zmm<double>::swap_halves); }
+    template <typename Swap> static void as_doubles(Vec& x, Vec& y, Swap swap)
+    {
+        __m512d a = _mm512_castps_pd(x), b = _mm512_castps_pd(y);
+        swap(a, b);
+        x = _mm512_castpd_ps(a);
+        y = _mm512_castpd_ps(b);
+    }
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_ps(a, from, b); }
     static Vec broadcast(const float* p) { return _mm512_set1_ps(*p); }
     static Vec mul(Vec a, Vec b) { return _mm512_mul_ps(a, b); }
@@ -137,6 +161,12 @@ template <typename T> int lane_of(int a)
 
 // ---- where a block's amplitudes lie ----
 
+/// How the first lane target is exchanged with its partner: by the layout's
+/// picks, or, where its lane bit selects 64-bit or 256-bit pieces, by the
+/// shuffle that exchanges those pieces, the same lanes in a cheaper way (it is
+/// its own inverse too).
+enum class Exchange { PICK, PAIRS, HALVES };
+
 /// Everything an update of one block needs besides its base, fixed per gate.
 template <typename T, int N> struct BlockLayout {
     static constexpr int D = 1 << N;
@@ -153,6 +183,7 @@ template <typename T, int N> struct BlockLayout {
     /// and y (partner 1) of a pair, x becomes pick(x, to_low[i], y) and y
     /// becomes pick(x, to_high[i], y). Done twice it restores the runs.
     __m512i to_low[Zmm<T>::LANE_QUBITS], to_high[Zmm<T>::LANE_QUBITS];
+    Exchange first_exchange = Exchange::PICK;
     /// The scalars of a run's two registers whose control qubits among the lane
     /// qubits are all 1: the only ones stored.
     typename Zmm<T>::Mask low_lanes, high_lanes;
@@ -240,6 +271,10 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
             return a & t ? W + l : lane_of<T>(a | t);
         });
     }
+    if (m > 0) {
+        const size_t piece = sizeof(T) * static_cast<size_t>(lane_of<T>(1 << qubits[lane_target[0]]));
+        layout.first_exchange = piece == 8 ? Exchange::PAIRS : piece == 32 ? Exchange::HALVES : Exchange::PICK;
+    }
 
     const std::uint64_t lane_bits = (std::uint64_t{1} << L) - 1, lane_controls = control_mask & lane_bits;
     const auto acts = [lane_controls](int amplitude) {
@@ -260,7 +295,7 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
 /// Exchanges lane target i with partner i, for every i < M, among the C = 2^M
 /// register pairs of one value of the targets above the lane qubits: runs in,
 /// inputs out; and, done twice being no change, rows in, runs out.
-template <int M, typename T, int N>
+template <int M, Exchange E, typename T, int N>
 [[gnu::always_inline]] inline void exchange(typename Zmm<T>::Vec* re, typename Zmm<T>::Vec* im,
                                             const BlockLayout<T, N>& layout)
 {
@@ -271,6 +306,16 @@ template <int M, typename T, int N>
         for (int p = 0; p < (1 << M); ++p)
             if (!((p >> i) & 1)) {
                 const int q = p | (1 << i);
+                if (i == 0 && E == Exchange::PAIRS) {
+                    Z::swap_pairs(re[p], re[q]);
+                    Z::swap_pairs(im[p], im[q]);
+                    continue;
+                }
+                if (i == 0 && E == Exchange::HALVES) {
+                    Z::swap_halves(re[p], re[q]);
+                    Z::swap_halves(im[p], im[q]);
+                    continue;
+                }
                 const typename Z::Vec xr = re[p], yr = re[q], xi = im[p], yi = im[q];
                 re[p] = Z::pick(xr, layout.to_low[i], yr);
                 re[q] = Z::pick(xr, layout.to_high[i], yr);
@@ -359,7 +404,7 @@ template <typename Vec> [[gnu::always_inline]] inline void swap_members(Vec* v)
 /// Loads the runs of the block at `base`, computes every row and stores the
 /// runs back, only the scalars whose lane controls are all 1. Every load is
 /// made before the first store, so the update is in place.
-template <typename Rows, int M, bool SWAPPED, typename T, int N>
+template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 [[gnu::always_inline]] inline void update_block(T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
                                                 const T* m)
 {
@@ -377,7 +422,7 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     }
 #pragma GCC unroll 32
     for (int h = 0; h < D; h += C)
-        exchange<M>(in_re + h, in_im + h, layout);
+        exchange<M, E>(in_re + h, in_im + h, layout);
     Vec out_re[D], out_im[D];
     if constexpr (SWAPPED) {
         swap_members(in_re);
@@ -390,7 +435,7 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     }
 #pragma GCC unroll 32
     for (int h = 0; h < D; h += C)
-        exchange<M>(out_re + h, out_im + h, layout);
+        exchange<M, E>(out_re + h, out_im + h, layout);
 #pragma GCC unroll 32
     for (int p = 0; p < D; ++p) {
         T* run = block + 2 * layout.run_offset[p];
@@ -424,7 +469,7 @@ template <typename T, int N>
 /// Updates every block, on a team sized by the count of groups. Each thread
 /// walks its blocks in order, asking for the runs of the block FETCH_AHEAD
 /// further on before it updates the next.
-template <typename Rows, int M, bool SWAPPED, typename T, int N>
+template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
 {
     cpu_engine::parallel_ranges_on(
@@ -434,11 +479,25 @@ void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::u
             std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
             for (std::uint64_t b = begin; b < end; ++b) {
                 fetch_block(state, layout, ahead);
-                update_block<Rows, M, SWAPPED>(state, layout, base, m);
+                update_block<Rows, M, E, SWAPPED>(state, layout, base, m);
                 base = next_base(base, free_mask, fixed_bits);
                 ahead = next_base(ahead, free_mask, fixed_bits);
             }
         });
+}
+
+/// update_blocks for one lane target, by the layout's way of exchanging it.
+template <typename Rows, bool SWAPPED, typename T, int N>
+void update_one_lane_target(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
+{
+    switch (layout.first_exchange) {
+    case Exchange::PAIRS:
+        return update_blocks<Rows, 1, Exchange::PAIRS, SWAPPED>(state, layout, m, groups);
+    case Exchange::HALVES:
+        return update_blocks<Rows, 1, Exchange::HALVES, SWAPPED>(state, layout, m, groups);
+    case Exchange::PICK:
+        return update_blocks<Rows, 1, Exchange::PICK, SWAPPED>(state, layout, m, groups);
+    }
 }
 
 /// update_blocks for the layout's count of lane targets.
@@ -448,24 +507,24 @@ void update_all(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint
     constexpr int MOST = N < Zmm<T>::LANE_QUBITS ? N : Zmm<T>::LANE_QUBITS;
     if constexpr (N == 2) {
         if (layout.swapped)
-            return update_blocks<Rows, 1, true>(state, layout, m, groups);
+            return update_one_lane_target<Rows, true>(state, layout, m, groups);
     }
     switch (layout.lane_targets) {
     case 0:
-        return update_blocks<Rows, 0, false>(state, layout, m, groups);
+        return update_blocks<Rows, 0, Exchange::PICK, false>(state, layout, m, groups);
     case 1:
-        return update_blocks<Rows, 1, false>(state, layout, m, groups);
+        return update_one_lane_target<Rows, false>(state, layout, m, groups);
     case 2:
         if constexpr (MOST >= 2)
-            return update_blocks<Rows, 2, false>(state, layout, m, groups);
+            return update_blocks<Rows, 2, Exchange::PICK, false>(state, layout, m, groups);
         break;
     case 3:
         if constexpr (MOST >= 3)
-            return update_blocks<Rows, 3, false>(state, layout, m, groups);
+            return update_blocks<Rows, 3, Exchange::PICK, false>(state, layout, m, groups);
         break;
     default:
         if constexpr (MOST >= 4)
-            return update_blocks<Rows, 4, false>(state, layout, m, groups);
+            return update_blocks<Rows, 4, Exchange::PICK, false>(state, layout, m, groups);
         break;
     }
 }
