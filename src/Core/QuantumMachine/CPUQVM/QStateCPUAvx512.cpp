@@ -183,6 +183,7 @@ template <typename T, int N> struct BlockLayout {
     /// and y (partner 1) of a pair, x becomes pick(x, to_low[i], y) and y
     /// becomes pick(x, to_high[i], y). Done twice it restores the runs.
     __m512i to_low[Zmm<T>::LANE_QUBITS], to_high[Zmm<T>::LANE_QUBITS];
+    /// How lane target 0 is exchanged: by the picks above or by a shuffle.
     Exchange first_exchange = Exchange::PICK;
     /// The scalars of a run's two registers whose control qubits among the lane
     /// qubits are all 1: the only ones stored.
@@ -292,6 +293,16 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
 
 // ---- one block ----
 
+/// The exchange of the first lane target by a shuffle of pieces.
+template <Exchange E, typename T>
+[[gnu::always_inline]] inline void exchange_pieces(typename Zmm<T>::Vec& x, typename Zmm<T>::Vec& y)
+{
+    if constexpr (E == Exchange::PAIRS)
+        Zmm<T>::swap_pairs(x, y);
+    else
+        Zmm<T>::swap_halves(x, y);
+}
+
 /// Exchanges lane target i with partner i, for every i < M, among the C = 2^M
 /// register pairs of one value of the targets above the lane qubits: runs in,
 /// inputs out; and, done twice being no change, rows in, runs out.
@@ -306,14 +317,9 @@ template <int M, Exchange E, typename T, int N>
         for (int p = 0; p < (1 << M); ++p)
             if (!((p >> i) & 1)) {
                 const int q = p | (1 << i);
-                if (i == 0 && E == Exchange::PAIRS) {
-                    Z::swap_pairs(re[p], re[q]);
-                    Z::swap_pairs(im[p], im[q]);
-                    continue;
-                }
-                if (i == 0 && E == Exchange::HALVES) {
-                    Z::swap_halves(re[p], re[q]);
-                    Z::swap_halves(im[p], im[q]);
+                if (i == 0 && E != Exchange::PICK) {
+                    exchange_pieces<E, T>(re[p], re[q]);
+                    exchange_pieces<E, T>(im[p], im[q]);
                     continue;
                 }
                 const typename Z::Vec xr = re[p], yr = re[q], xi = im[p], yi = im[q];
