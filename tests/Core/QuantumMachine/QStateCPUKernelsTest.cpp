@@ -173,9 +173,12 @@ template <typename T> void check_generic_kernel_bits()
         size_t n;
         std::vector<size_t> targets;
     };
+    // The last four put one lane target where 512-bit registers exchange it by
+    // a shuffle of 64-bit or 256-bit pieces, first or second in the caller's order.
     const std::vector<Case> cases = {
-        {7, {0}},    {7, {1}},    {7, {3}},    {7, {6}},    {7, {0, 1}}, {7, {1, 0}}, {7, {2, 3}},  {7, {1, 4}},
-        {7, {4, 2}}, {7, {6, 1}}, {7, {0, 6}}, {7, {5, 6}}, {3, {2, 0}}, {4, {1}},    {13, {1, 7}}, {13, {9, 2}},
+        {7, {0}},     {7, {1}},     {7, {3}},    {7, {6}},    {7, {0, 1}}, {7, {1, 0}}, {7, {2, 3}},
+        {7, {1, 4}},  {7, {4, 2}},  {7, {6, 1}}, {7, {0, 6}}, {7, {5, 6}}, {3, {2, 0}}, {4, {1}},
+        {13, {1, 7}}, {13, {9, 2}}, {7, {2}},    {7, {3, 5}}, {7, {2, 6}}, {7, {6, 3}},
     };
     for (const Case& c : cases)
         for (const std::vector<size_t>& controls :

@@ -10,8 +10,10 @@
 //
 // Layout. A 512-bit register holds W = 8 doubles or 16 floats. A run is the W
 // consecutive amplitudes from a multiple of W: two registers as stored, and
-// once split, one register of real parts and one of imaginary parts, lane l
-// holding amplitude l of the run. The lane qubits (0 to 2 for double, 0 to 3
+// once split, one register of real parts and one of imaginary parts. The split
+// and its inverse stay within 128-bit quarters (shuffles that do not compete
+// with the multiplications), so lane l holds amplitude amplitude_in_lane(l) of
+// the run, the same for every run. The lane qubits (0 to 2 for double, 0 to 3
 // for float) select the lane. A gate on N targets, M of them lane qubits, is
 // applied block by block: a block is the W * 2^N amplitudes that agree on
 // every qubit but the lane qubits, the targets and M partners, the lowest
@@ -55,6 +57,33 @@ template <> struct Zmm<double> {
 
     static Vec load(const double* p) { return _mm512_loadu_pd(p); }
     static void store(double* p, Mask lanes, Vec v) { _mm512_mask_storeu_pd(p, lanes, v); }
+    /// The amplitude of a run in lane l once split: lane 2j + b of each
+    /// 128-bit quarter j holds amplitude j + 4b.
+    static constexpr int amplitude_in_lane(int l) { return (l >> 1) + 4 * (l & 1); }
+    /// The real and imaginary parts of a run as stored (low: amplitudes 0-3,
+    /// high: 4-7, parts interleaved), and back; within 128-bit quarters.
+    static Vec real_parts(Vec low, Vec high) { return unpack_low(low, high); }
+    static Vec imag_parts(Vec low, Vec high) { return unpack_high(low, high); }
+    static Vec low_half(Vec re, Vec im) { return unpack_low(re, im); }
+    static Vec high_half(Vec re, Vec im) { return unpack_high(re, im); }
+    // The all-lanes masked forms are the plain instructions; the plain
+    // intrinsics make GCC 12 warn of the undefined lanes they pass along.
+    static Vec unpack_low(Vec a, Vec b) { return _mm512_mask_unpacklo_pd(a, 0xff, a, b); }
+    static Vec unpack_high(Vec a, Vec b) { return _mm512_mask_unpackhi_pd(a, 0xff, a, b); }
+    /// x takes the low 64 bits of each quarter of x and of y, y the high ones.
+    static void swap_pairs(Vec& x, Vec& y)
+    {
+        const Vec low = unpack_low(x, y);
+        y = unpack_high(x, y);
+        x = low;
+    }
+    /// x takes the low 256 bits of x and of y, y the high ones.
+    static void swap_halves(Vec& x, Vec& y)
+    {
+        const Vec low = _mm512_mask_shuffle_f64x2(x, 0xff, x, y, 0x44);
+        y = _mm512_mask_shuffle_f64x2(y, 0xff, x, y, 0xee);
+        x = low;
+    }
     /// Lane l takes lane from[l] of a, or lane from[l] - WIDTH of b.
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_pd(a, from, b); }
     static Vec broadcast(const double* p) { return _mm512_set1_pd(*p); }
@@ -75,6 +104,24 @@ template <> struct Zmm<float> {
 
     static Vec load(const float* p) { return _mm512_loadu_ps(p); }
     static void store(float* p, Mask lanes, Vec v) { _mm512_mask_storeu_ps(p, lanes, v); }
+    /// Lane 4j + c of each 128-bit quarter j holds amplitude 2j + (c & 1) +
+    /// 8 (c >> 1).
+    static constexpr int amplitude_in_lane(int l) { return 2 * (l >> 2) + (l & 1) + 8 * ((l >> 1) & 1); }
+    static Vec real_parts(Vec low, Vec high) { return _mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)); }
+    static Vec imag_parts(Vec low, Vec high) { return _mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)); }
+    // All-lanes masked forms, as for double.
+    static Vec low_half(Vec re, Vec im) { return _mm512_mask_unpacklo_ps(re, 0xffff, re, im); }
+    static Vec high_half(Vec re, Vec im) { return _mm512_mask_unpackhi_ps(re, 0xffff, re, im); }
+    /// As for double: the pieces are bits, whatever they hold.
+    static void swap_pairs(Vec& x, Vec& y) { as_doubles(x, y, Zmm<double>::swap_pairs); }
+    static void swap_halves(Vec& x, Vec& y) { as_doubles(x, y, Zmm<double>::swap_halves); }
+    template <typename Swap> static void as_doubles(Vec& x, Vec& y, Swap swap)
+    {
+        __m512d a = _mm512_castps_pd(x), b = _mm512_castps_pd(y);
+        swap(a, b);
+        x = _mm512_castpd_ps(a);
+        y = _mm512_castpd_ps(b);
+    }
     static Vec pick(Vec a, __m512i from, Vec b) { return _mm512_permutex2var_ps(a, from, b); }
     static Vec broadcast(const float* p) { return _mm512_set1_ps(*p); }
     static Vec mul(Vec a, Vec b) { return _mm512_mul_ps(a, b); }
@@ -103,7 +150,22 @@ template <typename T, typename Flag> typename Zmm<T>::Mask lane_mask(Flag flag)
     return static_cast<typename Zmm<T>::Mask>(mask);
 }
 
+/// The lane that holds amplitude a of a run once split.
+template <typename T> int lane_of(int a)
+{
+    int l = 0;
+    while (Zmm<T>::amplitude_in_lane(l) != a)
+        ++l;
+    return l;
+}
+
 // ---- where a block's amplitudes lie ----
+
+/// How the first lane target is exchanged with its partner: by the layout's
+/// picks, or, where its lane bit selects 64-bit or 256-bit pieces, by the
+/// shuffle that exchanges those pieces, the same lanes in a cheaper way (it is
+/// its own inverse too).
+enum class Exchange { PICK, PAIRS, HALVES };
 
 /// Everything an update of one block needs besides its base, fixed per gate.
 template <typename T, int N> struct BlockLayout {
@@ -121,8 +183,8 @@ template <typename T, int N> struct BlockLayout {
     /// and y (partner 1) of a pair, x becomes pick(x, to_low[i], y) and y
     /// becomes pick(x, to_high[i], y). Done twice it restores the runs.
     __m512i to_low[Zmm<T>::LANE_QUBITS], to_high[Zmm<T>::LANE_QUBITS];
-    /// Splitting two registers as stored into real and imaginary parts, and back.
-    __m512i real_parts, imag_parts, low_half, high_half;
+    /// How lane target 0 is exchanged: by the picks above or by a shuffle.
+    Exchange first_exchange = Exchange::PICK;
     /// The scalars of a run's two registers whose control qubits among the lane
     /// qubits are all 1: the only ones stored.
     typename Zmm<T>::Mask low_lanes, high_lanes;
@@ -201,13 +263,19 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
     layout.swapped = m > 0 && lane_target[0] > 0;
     for (int i = 0; i < m; ++i) {
         const int t = 1 << qubits[lane_target[i]];
-        layout.to_low[i] = pick_index<T>([t](int l) { return l & t ? W + (l ^ t) : l; });
-        layout.to_high[i] = pick_index<T>([t](int l) { return l & t ? W + l : l | t; });
+        layout.to_low[i] = pick_index<T>([t](int l) {
+            const int a = Z::amplitude_in_lane(l);
+            return a & t ? W + lane_of<T>(a ^ t) : l;
+        });
+        layout.to_high[i] = pick_index<T>([t](int l) {
+            const int a = Z::amplitude_in_lane(l);
+            return a & t ? W + l : lane_of<T>(a | t);
+        });
     }
-    layout.real_parts = pick_index<T>([](int l) { return 2 * l; });
-    layout.imag_parts = pick_index<T>([](int l) { return 2 * l + 1; });
-    layout.low_half = pick_index<T>([](int e) { return (e & 1) * W + e / 2; });
-    layout.high_half = pick_index<T>([](int e) { return (e & 1) * W + W / 2 + e / 2; });
+    if (m > 0) {
+        const size_t piece = sizeof(T) * static_cast<size_t>(lane_of<T>(1 << qubits[lane_target[0]]));
+        layout.first_exchange = piece == 8 ? Exchange::PAIRS : piece == 32 ? Exchange::HALVES : Exchange::PICK;
+    }
 
     const std::uint64_t lane_bits = (std::uint64_t{1} << L) - 1, lane_controls = control_mask & lane_bits;
     const auto acts = [lane_controls](int amplitude) {
@@ -225,10 +293,20 @@ bool make_layout(size_t n, const size_t* qubits, std::uint64_t control_mask, Blo
 
 // ---- one block ----
 
+/// The exchange of the first lane target by a shuffle of pieces.
+template <Exchange E, typename T>
+[[gnu::always_inline]] inline void exchange_pieces(typename Zmm<T>::Vec& x, typename Zmm<T>::Vec& y)
+{
+    if constexpr (E == Exchange::PAIRS)
+        Zmm<T>::swap_pairs(x, y);
+    else
+        Zmm<T>::swap_halves(x, y);
+}
+
 /// Exchanges lane target i with partner i, for every i < M, among the C = 2^M
 /// register pairs of one value of the targets above the lane qubits: runs in,
 /// inputs out; and, done twice being no change, rows in, runs out.
-template <int M, typename T, int N>
+template <int M, Exchange E, typename T, int N>
 [[gnu::always_inline]] inline void exchange(typename Zmm<T>::Vec* re, typename Zmm<T>::Vec* im,
                                             const BlockLayout<T, N>& layout)
 {
@@ -239,6 +317,11 @@ template <int M, typename T, int N>
         for (int p = 0; p < (1 << M); ++p)
             if (!((p >> i) & 1)) {
                 const int q = p | (1 << i);
+                if (i == 0 && E != Exchange::PICK) {
+                    exchange_pieces<E, T>(re[p], re[q]);
+                    exchange_pieces<E, T>(im[p], im[q]);
+                    continue;
+                }
                 const typename Z::Vec xr = re[p], yr = re[q], xi = im[p], yi = im[q];
                 re[p] = Z::pick(xr, layout.to_low[i], yr);
                 re[q] = Z::pick(xr, layout.to_high[i], yr);
@@ -327,7 +410,7 @@ template <typename Vec> [[gnu::always_inline]] inline void swap_members(Vec* v)
 /// Loads the runs of the block at `base`, computes every row and stores the
 /// runs back, only the scalars whose lane controls are all 1. Every load is
 /// made before the first store, so the update is in place.
-template <typename Rows, int M, bool SWAPPED, typename T, int N>
+template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 [[gnu::always_inline]] inline void update_block(T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
                                                 const T* m)
 {
@@ -340,12 +423,12 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     for (int p = 0; p < D; ++p) {
         const T* run = block + 2 * layout.run_offset[p];
         const Vec low = Z::load(run), high = Z::load(run + W);
-        in_re[p] = Z::pick(low, layout.real_parts, high);
-        in_im[p] = Z::pick(low, layout.imag_parts, high);
+        in_re[p] = Z::real_parts(low, high);
+        in_im[p] = Z::imag_parts(low, high);
     }
 #pragma GCC unroll 32
     for (int h = 0; h < D; h += C)
-        exchange<M>(in_re + h, in_im + h, layout);
+        exchange<M, E>(in_re + h, in_im + h, layout);
     Vec out_re[D], out_im[D];
     if constexpr (SWAPPED) {
         swap_members(in_re);
@@ -358,12 +441,12 @@ template <typename Rows, int M, bool SWAPPED, typename T, int N>
     }
 #pragma GCC unroll 32
     for (int h = 0; h < D; h += C)
-        exchange<M>(out_re + h, out_im + h, layout);
+        exchange<M, E>(out_re + h, out_im + h, layout);
 #pragma GCC unroll 32
     for (int p = 0; p < D; ++p) {
         T* run = block + 2 * layout.run_offset[p];
-        Z::store(run, layout.low_lanes, Z::pick(out_re[p], layout.low_half, out_im[p]));
-        Z::store(run + W, layout.high_lanes, Z::pick(out_re[p], layout.high_half, out_im[p]));
+        Z::store(run, layout.low_lanes, Z::low_half(out_re[p], out_im[p]));
+        Z::store(run + W, layout.high_lanes, Z::high_half(out_re[p], out_im[p]));
     }
 }
 
@@ -392,7 +475,7 @@ template <typename T, int N>
 /// Updates every block, on a team sized by the count of groups. Each thread
 /// walks its blocks in order, asking for the runs of the block FETCH_AHEAD
 /// further on before it updates the next.
-template <typename Rows, int M, bool SWAPPED, typename T, int N>
+template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
 {
     cpu_engine::parallel_ranges_on(
@@ -402,11 +485,25 @@ void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::u
             std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
             for (std::uint64_t b = begin; b < end; ++b) {
                 fetch_block(state, layout, ahead);
-                update_block<Rows, M, SWAPPED>(state, layout, base, m);
+                update_block<Rows, M, E, SWAPPED>(state, layout, base, m);
                 base = next_base(base, free_mask, fixed_bits);
                 ahead = next_base(ahead, free_mask, fixed_bits);
             }
         });
+}
+
+/// update_blocks for one lane target, by the layout's way of exchanging it.
+template <typename Rows, bool SWAPPED, typename T, int N>
+void update_one_lane_target(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
+{
+    switch (layout.first_exchange) {
+    case Exchange::PAIRS:
+        return update_blocks<Rows, 1, Exchange::PAIRS, SWAPPED>(state, layout, m, groups);
+    case Exchange::HALVES:
+        return update_blocks<Rows, 1, Exchange::HALVES, SWAPPED>(state, layout, m, groups);
+    case Exchange::PICK:
+        return update_blocks<Rows, 1, Exchange::PICK, SWAPPED>(state, layout, m, groups);
+    }
 }
 
 /// update_blocks for the layout's count of lane targets.
@@ -416,24 +513,24 @@ void update_all(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint
     constexpr int MOST = N < Zmm<T>::LANE_QUBITS ? N : Zmm<T>::LANE_QUBITS;
     if constexpr (N == 2) {
         if (layout.swapped)
-            return update_blocks<Rows, 1, true>(state, layout, m, groups);
+            return update_one_lane_target<Rows, true>(state, layout, m, groups);
     }
     switch (layout.lane_targets) {
     case 0:
-        return update_blocks<Rows, 0, false>(state, layout, m, groups);
+        return update_blocks<Rows, 0, Exchange::PICK, false>(state, layout, m, groups);
     case 1:
-        return update_blocks<Rows, 1, false>(state, layout, m, groups);
+        return update_one_lane_target<Rows, false>(state, layout, m, groups);
     case 2:
         if constexpr (MOST >= 2)
-            return update_blocks<Rows, 2, false>(state, layout, m, groups);
+            return update_blocks<Rows, 2, Exchange::PICK, false>(state, layout, m, groups);
         break;
     case 3:
         if constexpr (MOST >= 3)
-            return update_blocks<Rows, 3, false>(state, layout, m, groups);
+            return update_blocks<Rows, 3, Exchange::PICK, false>(state, layout, m, groups);
         break;
     default:
         if constexpr (MOST >= 4)
-            return update_blocks<Rows, 4, false>(state, layout, m, groups);
+            return update_blocks<Rows, 4, Exchange::PICK, false>(state, layout, m, groups);
         break;
     }
 }
