@@ -11,8 +11,12 @@
 // The circuit has no measurements: one pass, no sampling. Being wider than
 // 10 qubits it is regrouped into dense blocks before it runs; the counters
 // give the plan (width, dense blocks, gates applied) and the measured dense
-// costs it was made with (denseK: a K-qubit matrix over a one-qubit one). The
-// machine is reused, so repeated runs write into memory it already has.
+// costs it was made with (denseK: a K-qubit matrix over a one-qubit one).
+// Every iteration runs on a fresh machine, so the run includes making its
+// state in new memory, as a program's first run does. The kernel costs are
+// measured once per process, before the first plan; "costs_s" is that
+// one-time measurement, outside the timed runs. "reused_x_floor" is a second
+// run on the same machine, which writes into memory it already has.
 //
 // Also: a random program of one- and two-qubit gates on 20 qubits run, and
 // evolved, as it is and after QProg::fusion ("x_unfused": fused over
@@ -93,15 +97,18 @@ void BM_BrickworkRun(benchmark::State& state)
 {
     const auto n = static_cast<size_t>(state.range(0));
     const QProg program = brickwork(n, 2024);
+    const auto costs_start = Clock::now();
+    const KernelCosts& costs = measured_kernel_costs<double>(n);
     // The plan the machine makes for the program it runs (transpiled first).
-    const DenseBlockPlan plan = plan_dense_blocks(Transpiler().transpile(program, {}, {}, 2, {}).gate_operations(false),
-                                                  measured_kernel_costs<double>(n));
-    CPUQVM<double> machine;
+    const DenseBlockPlan plan =
+        plan_dense_blocks(Transpiler().transpile(program, {}, {}, 2, {}).gate_operations(false), costs);
+    const double costs_s = std::chrono::duration<double>(Clock::now() - costs_start).count();
     volatile double one = 1.0;
 
-    std::vector<double> run_times, floor_times;
+    std::vector<double> run_times, floor_times, reused_times;
     double peak_bytes = 0;
     for (auto _ : state) {
+        CPUQVM<double> machine;
         PeakMemory::reset();
         const auto t0 = Clock::now();
         machine.run(program, 1, NoiseModel());
@@ -109,17 +116,21 @@ void BM_BrickworkRun(benchmark::State& state)
         peak_bytes = std::max(peak_bytes, PeakMemory::peak_bytes());
         floor_pass(machine.current_state(), one);
         const auto t2 = Clock::now();
+        machine.run(program, 1, NoiseModel());
+        const auto t3 = Clock::now();
         run_times.push_back(std::chrono::duration<double>(t1 - t0).count());
         floor_times.push_back(std::chrono::duration<double>(t2 - t1).count());
+        reused_times.push_back(std::chrono::duration<double>(t3 - t2).count());
         state.SetIterationTime(run_times.back());
     }
     const double run_s = median(run_times), floor_s = median(floor_times);
     state.counters["run_s"] = run_s;
     state.counters["floor_ms"] = floor_s * 1e3;
     state.counters["x_floor"] = run_s / floor_s;
+    state.counters["reused_x_floor"] = median(reused_times) / floor_s;
+    state.counters["costs_s"] = costs_s;
     state.counters["gates"] = static_cast<double>(program.gate_operations(false).size());
     // The measured costs the plan was made with, over a dense one-qubit matrix.
-    const KernelCosts& costs = measured_kernel_costs<double>(n);
     for (size_t k = 2; k <= KernelCosts::max_dense_qubits; ++k)
         state.counters["dense" + std::to_string(k)] = costs.dense(k) / costs.dense(1);
     state.counters["dense_blocks"] = static_cast<double>(plan.dense_blocks);
@@ -281,7 +292,7 @@ void BM_SmallStateShots(benchmark::State& state)
 
 BENCHMARK(BM_BrickworkRun)->Arg(20)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BrickworkRun)->Arg(24)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_BrickworkRun)->Arg(28)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrickworkRun)->Arg(28)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 /// The programs fused and unfused runs and evolutions are timed on.
 void fused_programs(benchmark::internal::Benchmark* bench)

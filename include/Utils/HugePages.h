@@ -1,7 +1,7 @@
 #pragma once
 // Large arrays that are filled front to back in one go, such as the element
-// list of a program read from text, on pages of 2 MiB where the system offers
-// them.
+// list of a program read from text, a state vector or a large reply, on pages
+// of 2 MiB where the system offers them.
 #include <cstddef>
 
 namespace Utils {
@@ -13,5 +13,12 @@ namespace Utils {
 /// huge page, systems without transparent huge pages and any refusal leave the
 /// memory as it was.
 void advise_huge_pages(void* data, size_t bytes);
+
+/// Faults in, for writing, every page that holds part of the `bytes` bytes at
+/// `data`, in one call instead of one fault per page; the contents stay as
+/// they are. Several threads may fault in neighbouring ranges at once. Also
+/// only a speed-up: where the kernel cannot, the pages fault as they are
+/// first written.
+void fault_in_pages(void* data, size_t bytes);
 
 } // namespace Utils

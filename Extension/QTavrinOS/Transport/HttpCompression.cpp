@@ -7,6 +7,7 @@
 #include <bzlib.h>
 
 #include "QTavrinOS/Transport/LargeReplyMemory.h"
+#include "Utils/HugePages.h"
 
 namespace QTavrinOS {
 
@@ -57,7 +58,7 @@ int bzip2_decompress(const std::string& bytes, std::string& out)
     // Only the pages the stream fills are touched, so the large area costs
     // address space, not memory; in huge pages, few faults.
     std::unique_ptr<char[]> area(new char[bzip2_decompress_limit]);
-    advise_huge_pages(area.get(), bzip2_decompress_limit);
+    Utils::advise_huge_pages(area.get(), bzip2_decompress_limit);
     auto out_size = static_cast<unsigned int>(bzip2_decompress_limit);
     const int code = BZ2_bzBuffToBuffDecompress(area.get(), &out_size, const_cast<char*>(bytes.data()),
                                                 static_cast<unsigned int>(bytes.size()), standard_memory, quiet);

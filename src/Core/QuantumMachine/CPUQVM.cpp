@@ -12,6 +12,8 @@
 #include "Core/QuantumMachine/KernelCosts.h"
 #include "Transpiler/Framework/Transpiler.h"
 
+#include "CPUQVM/StateMemory.h"
+
 namespace Zorvex3 {
 
 namespace {
@@ -224,7 +226,8 @@ template <typename T> void CPUQVM<T>::store_final_state()
         stored.swap(amplitudes);
         Amplitudes().swap(amplitudes);
     } else {
-        stored.resize(amplitudes.size());
+        if (stored.size() != amplitudes.size())
+            cpu_engine::fresh_state(stored, amplitudes.size());
         const auto count = static_cast<std::int64_t>(amplitudes.size());
         const std::complex<T>* from = amplitudes.data();
         std::complex<double>* to = stored.data();
@@ -253,7 +256,7 @@ template <typename T> void CPUQVM<T>::take_state_from_record()
 {
     if constexpr (std::is_same_v<T, double>)
         if (state_in_record())
-            this->m_engine.current_state() = this->m_result.m_state;
+            cpu_engine::copy_state(this->m_engine.current_state(), this->m_result.m_state);
 }
 
 // ---------------------------------------------------------------- applying a circuit

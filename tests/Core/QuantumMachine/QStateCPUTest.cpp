@@ -2,6 +2,8 @@
 // conversion, read-back and the norm check.
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
 
+#include <algorithm>
+
 #include <omp.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,39 @@ TEST(QStateCPU, FreshEngineStartsInAllZeros)
     EXPECT_EQ(engine.qubits_num(), 3u);
     engine.set_qubits_num(64);
     EXPECT_THROW(engine.init_state(), std::invalid_argument);
+}
+
+// States of 2 MiB and more are made in fresh memory faulted in by the team:
+// a new size starts cleared, whatever the old buffer held, and a held state
+// of another size is copied whole.
+TEST(QStateCPU, LargeStatesOfANewSizeStartClearedAndCopyWhole)
+{
+    const tavrin_test::ScopedThreads threads(4);
+    QStateCPU<double> engine(18);
+    engine.init_state();
+    for (auto& a : engine.current_state())
+        a = cd(0.25, -1);
+    engine.set_qubits_num(19);
+    engine.init_state();
+    const auto& cleared = engine.current_state();
+    ASSERT_EQ(cleared.size(), size_t{1} << 19);
+    EXPECT_EQ(cleared[0], cd(1, 0));
+    EXPECT_EQ(std::count(cleared.begin() + 1, cleared.end(), cd(0, 0)), (1 << 19) - 1);
+
+    GateMatrix held(size_t{1} << 18);
+    for (size_t i = 0; i < held.size(); ++i)
+        held[i] = cd(static_cast<double>(i % 7), -static_cast<double>(i % 5));
+    engine.init_state(18, held);
+    EXPECT_EQ(engine.get_state_vector(), held);
+    engine.current_state().assign(engine.current_state().size(), cd(3, 3));
+    engine.init_state();
+    EXPECT_EQ(engine.get_state_vector(), held);
+
+    QStateCPU<float> single(20);
+    single.init_state();
+    EXPECT_EQ(single.current_state()[0], std::complex<float>(1, 0));
+    EXPECT_EQ(std::count(single.current_state().begin(), single.current_state().end(), std::complex<float>(0, 0)),
+              (1 << 20) - 1);
 }
 
 TEST(QStateCPU, HeldInitialStateIsRestoredUntilDropped)

@@ -1,7 +1,7 @@
 #pragma once
 // The loops every kernel of the CPU state engine runs: a static split of work
 // items over an OpenMP team, and the walk from item counters to base indices.
-// Private to the engine's instantiation unit.
+// Private to the engine's units.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -19,6 +19,7 @@
 #include "QStateCPUFusion.h"
 #include "QStateCPUKernels.h"
 #include "QStateCPUMeasure.h"
+#include "StateMemory.h"
 
 namespace Zorvex3 {
 namespace {
@@ -35,14 +36,6 @@ template <typename T> void parallel_fill(std::complex<T>* dst, std::complex<T> v
         count, [dst, value](std::uint64_t begin, std::uint64_t end, int) { std::fill(dst + begin, dst + end, value); });
 }
 
-/// dst[i] = src[i] in parallel by the thread-count rule.
-template <typename T> void parallel_copy(std::complex<T>* dst, const std::complex<T>* src, std::uint64_t count)
-{
-    cpu_engine::parallel_ranges(count, [dst, src](std::uint64_t begin, std::uint64_t end, int) {
-        std::copy(src + begin, src + end, dst + begin);
-    });
-}
-
 } // namespace
 
 template <typename T> QStateCPU<T>::~QStateCPU() = default;
@@ -57,16 +50,15 @@ template <typename T> void QStateCPU<T>::init_state()
         if (m_state.size() == count)
             parallel_fill(m_state.data(), Amplitude(0), count);
         else
-            m_state.assign(count, Amplitude(0));
+            cpu_engine::fresh_state(m_state, count);
         m_state[0] = Amplitude(1);
         return;
     }
     const auto held_qubits = static_cast<size_t>(std::log2(static_cast<double>(m_init_state.size())));
     if (held_qubits < m_qubit_num)
         ZORVEX_THROW(std::runtime_error, "init_state qubits num error.");
-    m_state.resize(m_init_state.size());
     m_qubit_num = held_qubits;
-    parallel_copy(m_state.data(), m_init_state.data(), m_init_state.size());
+    cpu_engine::copy_state(m_state, m_init_state);
 }
 
 template <typename T> void QStateCPU<T>::init_state(size_t n, const GateMatrix& state)
@@ -83,8 +75,7 @@ template <typename T> void QStateCPU<T>::init_state(size_t n, const GateMatrix& 
         throw std::runtime_error("Error: init_state size.");
     m_init_state = convert(state);
     m_hold_init_state = true;
-    m_state.resize(m_init_state.size());
-    parallel_copy(m_state.data(), m_init_state.data(), m_init_state.size());
+    cpu_engine::copy_state(m_state, m_init_state);
 }
 
 template <typename T> typename QStateCPU<T>::Amplitudes QStateCPU<T>::convert(const GateMatrix& v) const
