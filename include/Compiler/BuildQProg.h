@@ -24,9 +24,10 @@ namespace ZorvexCompiler {
 using Zorvex3::QProgNode;
 
 /// Makes the gate or gates of one name from a qubit list and a parameter list
-/// and appends them to the builder's current block. The lists are the
-/// creator's own, so a gate can take them over without a copy.
-using GateCreator = std::function<void(std::vector<size_t> qubits, std::vector<double> params)>;
+/// and appends them to the builder's current block. The lists are only read:
+/// a gate copies what it needs, so a reader can pass the same two lists for
+/// every gate it makes.
+using GateCreator = std::function<void(const std::vector<size_t>& qubits, const std::vector<double>& params)>;
 
 /// A barrier gate over `qubits`, in their order, repetitions kept.
 Zorvex3::QGate make_barrier_gate(const std::vector<size_t>& qubits);
@@ -64,13 +65,13 @@ public:
     /// Makes the gate or gates of `name` on `qubits` with `params` and appends
     /// them to the current block. Fails for an unsupported name, a qubit at or
     /// above the qubit total, and whatever the creator refuses.
-    void add_qgate(std::string name, std::vector<size_t> qubits, std::vector<double> params);
+    void add_qgate(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params);
     /// The creator registered under `name`, or nullptr. It stays valid while
     /// the builder lives, so statements that make many gates of one name look
     /// it up once.
     const GateCreator* find_creator(const std::string& name) const;
     /// add_qgate with the creator of a supported name, found by find_creator.
-    void add_qgate(const GateCreator& creator, std::vector<size_t> qubits, std::vector<double> params);
+    void add_qgate(const GateCreator& creator, const std::vector<size_t>& qubits, const std::vector<double>& params);
     void add_measure_literal(size_t qubit, size_t cbit);
     /// Resets are not supported yet: always fails.
     void add_reset_literal(size_t qubit);
@@ -98,7 +99,7 @@ public:
     void check_gate_budget(size_t gates) const;
 
     /// The creator of `name`; runs one step of a composite expansion.
-    void run_creator(const std::string& name, std::vector<size_t> qubits, std::vector<double> params);
+    void run_creator(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params);
 
 private:
     void register_single_gate_creators();

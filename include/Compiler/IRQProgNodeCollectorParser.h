@@ -179,7 +179,15 @@ private:
     /// Finds the builder's creator of every gate keyword once.
     void resolve_keyword_creators();
     /// Makes the gate of a keyword through the builder.
-    void add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params);
+    void add_keyword_gate(Kind keyword, const std::vector<size_t>& qubits, const std::vector<double>& params);
+    /// The parser's own operand lists, sized for a statement of `qubits`
+    /// qubits and `params` parameters. Every gate statement fills the same two
+    /// lists, so that reading a gate allocates nothing.
+    struct OperandLists {
+        std::vector<size_t> qubits;
+        std::vector<double> params;
+    };
+    OperandLists& operand_lists(size_t qubits, size_t params);
     /// The current token's value when it is a lone literal (followed by "]",
     /// "," or ")"): no expression tree is built for it. Reads the token.
     template <typename Value> bool take_lone_literal(Value& value);
@@ -263,6 +271,7 @@ private:
     /// The builder's creator of each keyword kind from the first gate
     /// keyword on; nullptr where its name has none.
     std::vector<const ZorvexCompiler::GateCreator*> m_keyword_creators;
+    OperandLists m_operands;
 
     /// The definition a QGATE block is being read into.
     CompilerParser::CustomHalvetIRGate m_custom_gate;

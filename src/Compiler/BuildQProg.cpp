@@ -84,10 +84,11 @@ void QProgNodeCollector::check_gate_budget(size_t gates) const
                                  std::to_string(bound) + " gates.\n");
 }
 
-void QProgNodeCollector::add_qgate(std::string name, std::vector<size_t> qubits, std::vector<double> params)
+void QProgNodeCollector::add_qgate(const std::string& name, const std::vector<size_t>& qubits,
+                                   const std::vector<double>& params)
 {
     if (const GateCreator* creator = find_creator(name)) {
-        add_qgate(*creator, std::move(qubits), std::move(params));
+        add_qgate(*creator, qubits, params);
         return;
     }
     charge_gate_budget();
@@ -104,20 +105,22 @@ const GateCreator* QProgNodeCollector::find_creator(const std::string& name) con
     return creator == m_create_gate_funs.end() ? nullptr : &creator->second;
 }
 
-void QProgNodeCollector::add_qgate(const GateCreator& creator, std::vector<size_t> qubits, std::vector<double> params)
+void QProgNodeCollector::add_qgate(const GateCreator& creator, const std::vector<size_t>& qubits,
+                                   const std::vector<double>& params)
 {
     charge_gate_budget();
     check_qubits(qubits);
     try {
-        creator(std::move(qubits), std::move(params));
+        creator(qubits, params);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(add_qgate_prefix) + " failed to create qgate" + e.what());
     }
 }
 
-void QProgNodeCollector::run_creator(const std::string& name, std::vector<size_t> qubits, std::vector<double> params)
+void QProgNodeCollector::run_creator(const std::string& name, const std::vector<size_t>& qubits,
+                                     const std::vector<double>& params)
 {
-    m_create_gate_funs.at(name)(std::move(qubits), std::move(params));
+    m_create_gate_funs.at(name)(qubits, params);
 }
 
 void QProgNodeCollector::add_measure_literal(size_t qubit, size_t cbit)

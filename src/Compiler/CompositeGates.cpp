@@ -346,7 +346,7 @@ const std::vector<CompositeRow>& composite_rows()
 void QProgNodeCollector::register_composite_gate_creators()
 {
     for (const auto& row : composite_rows()) {
-        const GateCreator creator = [this, expand = row.expand](Qubits qubits, Params params) {
+        const GateCreator creator = [this, expand = row.expand](const Qubits& qubits, const Params& params) {
             Steps steps(*this);
             expand(steps, qubits, params);
         };

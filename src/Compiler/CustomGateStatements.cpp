@@ -380,18 +380,17 @@ void IRQProgNodeCollectorParser::expand_custom_gate_body(CustomHalvetIRGate& gat
     // Nested expansions rewrite the resolved state of the gates they expand,
     // never this one's: a gate met again inside its own expansion is refused
     // before it is touched. So the walk runs over the body itself, and each
-    // built-in gate takes its resolved lists over.
+    // built-in gate reads its resolved lists, cleared when the walk ends.
     const std::vector<BodyCallee>& callees = body_callees(gate);
     for (size_t i = 0; i < callees.size(); ++i) {
         auto& operation = gate.m_operations[i];
         if (callees[i].gate != nullptr) {
             expand_nested_call(*callees[i].gate, operation.m_qubits, operation.m_params);
         } else if (callees[i].creator != nullptr) {
-            m_node_collector.add_qgate(*callees[i].creator, std::move(operation.m_qubits),
-                                       std::move(operation.m_params));
+            m_node_collector.add_qgate(*callees[i].creator, operation.m_qubits, operation.m_params);
             hand_on_program_nodes(nodes_per_batch);
         } else {
-            m_node_collector.add_qgate(operation.m_name, std::move(operation.m_qubits), std::move(operation.m_params));
+            m_node_collector.add_qgate(operation.m_name, operation.m_qubits, operation.m_params);
         }
     }
     gate.clear_resolved_operations();

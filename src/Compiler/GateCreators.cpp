@@ -73,14 +73,15 @@ void QProgNodeCollector::register_single_gate_creators()
     for (const auto& row : single_gate_rows()) {
         // The circuit model's maker is found once, not at every gate.
         const Zorvex3::GateMaker* maker = Zorvex3::find_gate_maker(row.created);
-        const GateCreator creator = [this, maker](std::vector<size_t> qubits, std::vector<double> params) {
-            get_nodes().emplace_back(Zorvex3::create_gate(*maker, std::move(qubits), std::move(params)));
+        const GateCreator creator = [this, maker](const std::vector<size_t>& qubits,
+                                                  const std::vector<double>& params) {
+            get_nodes().emplace_back(Zorvex3::create_gate(*maker, qubits, params));
         };
         for (const char* name : row.names)
             m_create_gate_funs.emplace(name, creator);
     }
-    const GateCreator sdg = [this](std::vector<size_t> qubits, std::vector<double>) {
-        get_nodes().emplace_back(Zorvex3::create_gate("P", std::move(qubits), sdg_params));
+    const GateCreator sdg = [this](const std::vector<size_t>& qubits, const std::vector<double>&) {
+        get_nodes().emplace_back(Zorvex3::create_gate("P", qubits, sdg_params));
     };
     for (const char* name : sdg_names)
         m_create_gate_funs.emplace(name, sdg);

@@ -371,15 +371,23 @@ void IRQProgNodeCollectorParser::resolve_keyword_creators()
     }
 }
 
-void IRQProgNodeCollectorParser::add_keyword_gate(Kind keyword, std::vector<size_t> qubits, std::vector<double> params)
+void IRQProgNodeCollectorParser::add_keyword_gate(Kind keyword, const std::vector<size_t>& qubits,
+                                                  const std::vector<double>& params)
 {
     // Every statement makes its gates here: the creator was found once, by
     // the keyword's name. A name without a creator fails by name.
     if (const ZorvexCompiler::GateCreator* creator = m_keyword_creators[keyword - first_keyword]) {
-        m_node_collector.add_qgate(*creator, std::move(qubits), std::move(params));
+        m_node_collector.add_qgate(*creator, qubits, params);
     } else {
-        m_node_collector.add_qgate(gate_name(keyword), std::move(qubits), std::move(params));
+        m_node_collector.add_qgate(gate_name(keyword), qubits, params);
     }
+}
+
+IRQProgNodeCollectorParser::OperandLists& IRQProgNodeCollectorParser::operand_lists(size_t qubits, size_t params)
+{
+    m_operands.qubits.resize(qubits);
+    m_operands.params.resize(params);
+    return m_operands;
 }
 
 void IRQProgNodeCollectorParser::add_on_every_qubit(Kind keyword, const std::vector<double>& params)
@@ -393,11 +401,10 @@ void IRQProgNodeCollectorParser::add_on_every_qubit(Kind keyword, const std::vec
 bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 {
     const Kind keyword = currentKind();
-    std::vector<size_t> first(1);
-    std::vector<double> none;
+    OperandLists& plain = operand_lists(1, 0);
     size_t index = 0;
-    if (read_plain_operands(first, none)) {
-        add_keyword_gate(keyword, std::move(first), {});
+    if (read_plain_operands(plain.qubits, plain.params)) {
+        add_keyword_gate(keyword, plain.qubits, plain.params);
     } else {
         scan();
         // A bare "q" first ends the statement; after an indexed operand it is
@@ -422,10 +429,9 @@ bool IRQProgNodeCollectorParser::parse_single_gate_without_parameter()
 bool IRQProgNodeCollectorParser::parse_single_gate_with_parameters(size_t count)
 {
     const Kind keyword = currentKind();
-    std::vector<size_t> qubit(1);
-    std::vector<double> values(count);
-    if (read_plain_operands(qubit, values)) {
-        add_keyword_gate(keyword, std::move(qubit), std::move(values));
+    OperandLists& plain = operand_lists(1, count);
+    if (read_plain_operands(plain.qubits, plain.params)) {
+        add_keyword_gate(keyword, plain.qubits, plain.params);
         return true;
     }
     scan();
@@ -434,7 +440,7 @@ bool IRQProgNodeCollectorParser::parse_single_gate_with_parameters(size_t count)
     consume(Token::Comma);
     std::vector<double> params = parse_param_list(count);
     if (indexed) {
-        add_keyword_gate(keyword, {index}, std::move(params));
+        add_keyword_gate(keyword, {index}, params);
     } else {
         add_on_every_qubit(keyword, params);
     }
@@ -466,15 +472,14 @@ bool IRQProgNodeCollectorParser::parse_double_gate_without_parameter()
     const char* const same_qubits = "parse_double_gate_without_parameter: qbit idxs of double gate should be "
                                     "different. Here, there are same.Exit.";
     const Kind keyword = currentKind();
-    std::vector<size_t> qubits(2);
-    std::vector<double> none;
-    if (read_plain_operands(qubits, none)) {
-        refuse_same_qubits(qubits, same_qubits);
+    OperandLists& plain = operand_lists(2, 0);
+    if (read_plain_operands(plain.qubits, plain.params)) {
+        refuse_same_qubits(plain.qubits, same_qubits);
     } else {
         scan();
-        qubits = parse_distinct_qubit_pair(same_qubits);
+        plain.qubits = parse_distinct_qubit_pair(same_qubits);
     }
-    add_keyword_gate(keyword, std::move(qubits), {});
+    add_keyword_gate(keyword, plain.qubits, plain.params);
     return true;
 }
 
@@ -482,18 +487,18 @@ bool IRQProgNodeCollectorParser::parse_double_gate_with_parameters(size_t count)
 {
     const char* const same_qubits = "qbit idxs of double gate should be different. Here, there are same.Exit.";
     const Kind keyword = currentKind();
-    std::vector<size_t> qubits(2);
-    std::vector<double> values(count);
-    if (read_plain_operands(qubits, values)) {
-        refuse_same_qubits(qubits, same_qubits);
-        add_keyword_gate(keyword, std::move(qubits), std::move(values));
+    OperandLists& plain = operand_lists(2, count);
+    if (read_plain_operands(plain.qubits, plain.params)) {
+        refuse_same_qubits(plain.qubits, same_qubits);
+        add_keyword_gate(keyword, plain.qubits, plain.params);
         return true;
     }
     scan();
     // The qubits are compared before any parameter is read.
-    qubits = parse_distinct_qubit_pair(same_qubits);
+    plain.qubits = parse_distinct_qubit_pair(same_qubits);
     consume(Token::Comma);
-    add_keyword_gate(keyword, std::move(qubits), parse_param_list(count));
+    plain.params = parse_param_list(count);
+    add_keyword_gate(keyword, plain.qubits, plain.params);
     return true;
 }
 
@@ -510,9 +515,9 @@ bool IRQProgNodeCollectorParser::parse_double_gate_with_four_parameter()
 bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
 {
     const Kind keyword = currentKind();
-    std::vector<size_t> qubits(3);
-    std::vector<double> none;
-    if (!read_plain_operands(qubits, none)) {
+    OperandLists& plain = operand_lists(3, 0);
+    std::vector<size_t>& qubits = plain.qubits;
+    if (!read_plain_operands(qubits, plain.params)) {
         scan();
         qubits[0] = parse_qbit_index();
         consume(Token::Comma);
@@ -521,7 +526,7 @@ bool IRQProgNodeCollectorParser::parse_triple_gate_without_parameter()
         qubits[2] = parse_qbit_index();
     }
     refuse_same_qubits(qubits, "qbit idxs of triple gate should be different. Here, there are same.");
-    add_keyword_gate(keyword, std::move(qubits), {});
+    add_keyword_gate(keyword, qubits, plain.params);
     return true;
 }
 

@@ -30,8 +30,9 @@ public:
 private:
     /// "q[i]" or "c[i]".
     void write_index(char register_letter, size_t index);
-    void write_qubits(const std::vector<size_t>& qubits);
-    void write_parameters(const std::vector<double>& parameters);
+    /// Over a gate's own lists or a vector; defined and used in the writer's unit only.
+    template <typename Qubits> void write_qubits(const Qubits& qubits);
+    template <typename Parameters> void write_parameters(const Parameters& parameters);
     /// Fixed-point with m_precision decimals.
     void write_fixed(double value);
     /// The gate's name as program text names it ("CR" for CP, "RPhi" for

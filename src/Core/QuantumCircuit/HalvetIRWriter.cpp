@@ -58,8 +58,9 @@ std::optional<WholeCircuitRuns> whole_circuit_runs(const QCircuit& circuit)
 /// its smallest qubit whatever the stored order, and text names the flipped
 /// qubit last (the reader makes "TOFFOLI a,b,c" an X on c controlled by a and
 /// b), so the smallest goes last and the other two keep their order.
-std::vector<size_t> toffoli_text_order(std::vector<size_t> targets)
+template <typename Qubits> std::vector<size_t> toffoli_text_order(const Qubits& stored)
 {
+    std::vector<size_t> targets(stored.begin(), stored.end());
     const auto smallest = std::min_element(targets.begin(), targets.end());
     std::rotate(smallest, smallest + 1, targets.end());
     return targets;
@@ -81,7 +82,7 @@ void HalvetIRWriter::write_index(char register_letter, size_t index)
     m_text += ']';
 }
 
-void HalvetIRWriter::write_qubits(const std::vector<size_t>& qubits)
+template <typename Qubits> void HalvetIRWriter::write_qubits(const Qubits& qubits)
 {
     for (size_t i = 0; i < qubits.size(); ++i) {
         if (i > 0)
@@ -91,7 +92,7 @@ void HalvetIRWriter::write_qubits(const std::vector<size_t>& qubits)
     }
 }
 
-void HalvetIRWriter::write_parameters(const std::vector<double>& parameters)
+template <typename Parameters> void HalvetIRWriter::write_parameters(const Parameters& parameters)
 {
     m_text += ",(";
     for (size_t i = 0; i < parameters.size(); ++i) {

@@ -12,8 +12,10 @@
 
 #include <Eigen/Dense>
 
+#include "Core/QuantumCircuit/Boxed.h"
 #include "Core/QuantumCircuit/QuantumGate/GateType.h"
 #include "Utils/ErrorReport.h"
+#include "Utils/InlineList.h"
 
 namespace Zorvex3 {
 
@@ -21,20 +23,21 @@ class QGate {
 public:
     /// A gate without controls. A kind without a name (14, 40 to 54, out of
     /// range) throws std::out_of_range.
-    QGate(GateType kind, std::vector<size_t> targets, std::vector<double> params);
+    QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<double>& params);
     /// The control list is taken over as passed, without any check.
-    QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params);
+    QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<size_t>& controls,
+          const std::vector<double>& params);
     /// An "ORACLE" gate holding `matrix` on `qubits` as targets; the matrix side
     /// must be 2^qubits (whole part of log2), else "Oracle gate arg error.".
-    QGate(const Eigen::MatrixXcd& matrix, std::vector<size_t> qubits);
+    QGate(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits);
 
     /// The kind's name from gate_type_to_name.
     std::string name() const { return gate_type_to_name.at(m_type); }
     GateType gate_type() const { return m_type; }
     bool is_dagger() const { return m_is_dagger; }
-    std::vector<size_t> target_qubits() const { return m_targets; }
-    std::vector<size_t> control_qubits() const { return m_controls; }
-    std::vector<double> parameters() const { return m_params; }
+    std::vector<size_t> target_qubits() const { return m_targets.to_vector(); }
+    std::vector<size_t> control_qubits() const { return m_controls.to_vector(); }
+    std::vector<double> parameters() const { return m_params.to_vector(); }
 
     /// The controls in their order, then the targets in their order.
     std::vector<size_t> qubits() const;
@@ -100,14 +103,20 @@ private:
     void append_control(size_t qubit);
 
     // The name is not stored: it is always the kind's name, and leaving it out
-    // keeps gates, and so every element of circuits and programs, small.
+    // keeps gates, and so every element of circuits and programs, small. The
+    // qubits and parameters of all but the largest gates stay inside the gate
+    // and the rare oracle matrix is boxed, so that a gate is one block of
+    // memory, no larger than the other program elements.
+    using QubitList = Utils::InlineList<size_t, 2>;
+    using ParameterList = Utils::InlineList<double, 4>;
+
     int m_node_type = 0;
-    std::vector<size_t> m_targets;
-    std::vector<size_t> m_controls;
     bool m_is_dagger = false;
     GateType m_type = GATE_UNDEFINED;
-    std::vector<double> m_params;
-    Eigen::MatrixXcd m_matrix;
+    QubitList m_targets;
+    QubitList m_controls;
+    ParameterList m_params;
+    Boxed<Eigen::MatrixXcd> m_matrix;
 };
 
 /// The checked maker of gates: refuses a qubit that is both target and control.
@@ -121,12 +130,12 @@ public:
         return m_gate_instance;
     }
 
-    QGate implement(const GateType& kind, std::vector<size_t> targets, std::vector<size_t> controls,
-                    std::vector<double> params) const
+    QGate implement(const GateType& kind, const std::vector<size_t>& targets, const std::vector<size_t>& controls,
+                    const std::vector<double>& params) const
     {
         try {
             refuse_shared_qubit(targets, controls);
-            return QGate(kind, std::move(targets), std::move(controls), std::move(params));
+            return QGate(kind, targets, controls, params);
         } catch (const std::exception& e) {
             throw reported_error(__FILE__, __LINE__, __func__, e.what());
         }

@@ -14,7 +14,7 @@ namespace Zorvex3 {
 /// "CRZ", "TOFFOLI", ...). Each name reads the qubits and parameters it needs
 /// from the front of the lists and ignores the rest. An unknown name, or lists
 /// shorter than the name reads, throw std::runtime_error naming the gate.
-QGate create_gate(const std::string& name, std::vector<size_t> qubits, std::vector<double> params);
+QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params);
 
 /// How create_gate makes the gates of one name.
 struct GateMaker;
@@ -22,7 +22,7 @@ struct GateMaker;
 /// it up once; nullptr for an unknown name. It lives as long as the process.
 const GateMaker* find_gate_maker(const std::string& name);
 /// create_gate for the name whose maker this is.
-QGate create_gate(const GateMaker& maker, std::vector<size_t> qubits, std::vector<double> params);
+QGate create_gate(const GateMaker& maker, const std::vector<size_t>& qubits, const std::vector<double>& params);
 
 /// An "ORACLE" gate on `qubits` holding `matrix`; the size is checked as by
 /// the oracle constructor of QGate.

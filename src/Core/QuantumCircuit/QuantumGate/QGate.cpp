@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
@@ -22,35 +23,46 @@ long whole_log2(Eigen::Index n)
 /// The kind itself; a kind without a name throws std::out_of_range ("map::at").
 GateType named_kind(GateType kind)
 {
-    static_cast<void>(gate_type_to_name.at(kind));
+    // Every gate made asks, so the named kinds are looked up in a table of
+    // flags rather than in the name map.
+    static const std::array<bool, IDLE + 1> named = [] {
+        std::array<bool, IDLE + 1> flags{};
+        for (const auto& entry : gate_type_to_name)
+            flags.at(entry.first) = true;
+        return flags;
+    }();
+    if (kind < 0 || kind > IDLE || !named[kind])
+        static_cast<void>(gate_type_to_name.at(kind));
     return kind;
 }
 
 } // namespace
 
-QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<double> params)
-    : QGate(kind, std::move(targets), {}, std::move(params))
+QGate::QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<double>& params)
+    : QGate(kind, targets, {}, params)
 {
 }
 
-QGate::QGate(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params)
-    : m_targets(std::move(targets)), m_controls(std::move(controls)), m_type(named_kind(kind)),
-      m_params(std::move(params))
+QGate::QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<size_t>& controls,
+             const std::vector<double>& params)
+    : m_type(named_kind(kind)), m_targets(targets), m_controls(controls), m_params(params)
 {
 }
 
-QGate::QGate(const Eigen::MatrixXcd& matrix, std::vector<size_t> qubits)
-    : m_targets(std::move(qubits)), m_type(ORACLE), m_matrix(matrix)
+QGate::QGate(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits)
+    : m_type(ORACLE), m_targets(qubits), m_matrix(matrix)
 {
-    const long row_bits = whole_log2(m_matrix.rows());
-    const long column_bits = whole_log2(m_matrix.cols());
+    const long row_bits = whole_log2(matrix.rows());
+    const long column_bits = whole_log2(matrix.cols());
     if (row_bits != column_bits || row_bits != static_cast<long>(m_targets.size()))
         ZORVEX_THROW(std::runtime_error, "Oracle gate arg error.");
 }
 
 std::vector<size_t> QGate::qubits() const
 {
-    std::vector<size_t> all(m_controls);
+    std::vector<size_t> all;
+    all.reserve(qubits_num());
+    all.insert(all.end(), m_controls.begin(), m_controls.end());
     all.insert(all.end(), m_targets.begin(), m_targets.end());
     return all;
 }
@@ -140,24 +152,25 @@ void QGate::clear_control()
 Eigen::MatrixXcd QGate::matrix_not_expanded() const
 {
     if (m_type == ORACLE)
-        return m_matrix;
+        return *m_matrix;
     if (!has_gate_matrix(m_type))
         ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier : " << static_cast<int>(m_type));
-    return get_unitary_matrix(m_type, gate_parameter_count(m_type) > 0 ? m_params : std::vector<double>{});
+    return get_unitary_matrix(m_type, gate_parameter_count(m_type) > 0 ? parameters() : std::vector<double>{});
 }
 
 Eigen::MatrixXcd QGate::matrix_expanded() const
 {
     if (!has_gate_matrix(m_type))
         ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier.");
-    return get_unitary_matrix_order(*this, m_type == ORACLE ? std::vector<double>{} : m_params);
+    return get_unitary_matrix_order(*this, m_type == ORACLE ? std::vector<double>{} : parameters());
 }
 
 Eigen::MatrixXcd QGate::matrix(bool expanded) const
 {
     if (!expanded)
         return matrix_not_expanded();
-    Eigen::MatrixXcd m = GateUnitaryMatrixUtils::get_multi_controlled_unitary(matrix_expanded(), m_controls, m_targets);
+    Eigen::MatrixXcd m =
+        GateUnitaryMatrixUtils::get_multi_controlled_unitary(matrix_expanded(), control_qubits(), target_qubits());
     if (m_is_dagger)
         m.adjointInPlace();
     return m;

@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
@@ -9,9 +10,9 @@
 
 namespace Zorvex3 {
 
-// The lists are the caller's copies, moved into the gate: a reader makes
-// millions of gates, and every list copied costs an allocation.
-using MakeFunction = QGate (*)(const GateMaker&, std::vector<size_t>&&, std::vector<double>&&);
+// The caller's lists are only read: the gate copies the values it needs into
+// its own lists, so a reader can fill the same two lists for every gate.
+using MakeFunction = QGate (*)(const GateMaker&, const std::vector<size_t>&, const std::vector<double>&);
 
 /// One row of the creator table: the kind made, how many qubits and parameters
 /// it reads from the front of the caller's lists, and how it is built.
@@ -25,34 +26,42 @@ struct GateMaker {
 
 namespace {
 
-QGate implement(GateType kind, std::vector<size_t> targets, std::vector<size_t> controls, std::vector<double> params)
+QGate implement(GateType kind, const std::vector<size_t>& targets, const std::vector<size_t>& controls,
+                const std::vector<double>& params)
 {
-    return QGateImplementation::getInstance().implement(kind, std::move(targets), std::move(controls),
-                                                        std::move(params));
+    return QGateImplementation::getInstance().implement(kind, targets, controls, params);
+}
+
+/// The first `count` of `values`.
+template <typename T> std::vector<T> front_part(const std::vector<T>& values, size_t count)
+{
+    return std::vector<T>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 /// Every qubit read is a target; no controls.
-QGate make_plain(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
+QGate make_plain(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>& params)
 {
-    qubits.resize(row.qubit_count);
-    params.resize(row.param_count);
-    return implement(row.kind, std::move(qubits), {}, std::move(params));
+    // Readers pass exactly what the name reads; longer lists are cut to it.
+    if (qubits.size() == row.qubit_count && params.size() == row.param_count)
+        return implement(row.kind, qubits, {}, params);
+    return implement(row.kind, front_part(qubits, row.qubit_count), {}, front_part(params, row.param_count));
 }
 
 /// CRX, CRY, CRZ: the rotation on q1, then q0 added as a control without the
 /// target-against-control check.
-QGate make_controlled_rotation(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
+QGate make_controlled_rotation(const GateMaker& row, const std::vector<size_t>& qubits,
+                               const std::vector<double>& params)
 {
     return implement(row.kind, {qubits[1]}, {}, {params[0]}).add_control(qubits[0]);
 }
 
-QGate make_toffoli(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&&)
+QGate make_toffoli(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>&)
 {
     return implement(row.kind, {qubits[2]}, {qubits[0], qubits[1]}, {});
 }
 
 /// IDLE carries a whole duration: the parameter truncated towards zero.
-QGate make_idle(const GateMaker& row, std::vector<size_t>&& qubits, std::vector<double>&& params)
+QGate make_idle(const GateMaker& row, const std::vector<size_t>& qubits, const std::vector<double>& params)
 {
     const double duration = params[0];
     // Only values an unsigned 64-bit integer can hold convert without undefined behaviour.
@@ -113,12 +122,12 @@ const std::unordered_map<std::string, GateMaker>& creator_table()
 
 } // namespace
 
-QGate create_gate(const std::string& name, std::vector<size_t> qubits, std::vector<double> params)
+QGate create_gate(const std::string& name, const std::vector<size_t>& qubits, const std::vector<double>& params)
 {
     const GateMaker* row = find_gate_maker(name);
     if (row == nullptr)
         ZORVEX_THROW(std::runtime_error, "create_gate: unknown gate name \"" << name << "\"");
-    return create_gate(*row, std::move(qubits), std::move(params));
+    return create_gate(*row, qubits, params);
 }
 
 const GateMaker* find_gate_maker(const std::string& name)
@@ -128,14 +137,14 @@ const GateMaker* find_gate_maker(const std::string& name)
     return found == table.end() ? nullptr : &found->second;
 }
 
-QGate create_gate(const GateMaker& maker, std::vector<size_t> qubits, std::vector<double> params)
+QGate create_gate(const GateMaker& maker, const std::vector<size_t>& qubits, const std::vector<double>& params)
 {
     if (qubits.size() < maker.qubit_count || params.size() < maker.param_count)
         ZORVEX_THROW(std::runtime_error, "create_gate: gate " << *maker.name << " needs " << maker.qubit_count
                                                               << " qubits and " << maker.param_count
                                                               << " parameters, got " << qubits.size() << " and "
                                                               << params.size());
-    return maker.make(maker, std::move(qubits), std::move(params));
+    return maker.make(maker, qubits, params);
 }
 
 QGate QOracle(const std::vector<size_t>& qubits, const Eigen::MatrixXcd& matrix)
