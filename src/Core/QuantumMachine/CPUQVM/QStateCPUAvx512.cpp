@@ -564,13 +564,13 @@ void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::u
 {
     constexpr int D = 1 << N;
     constexpr bool PIPELINED = !SWAPPED && (1 << M) <= (D < 8 ? D : 8);
-    cpu_engine::parallel_ranges_on(
-        _omp_thread_num(groups), layout.blocks, [&](std::uint64_t begin, std::uint64_t end, int) {
-            if constexpr (PIPELINED)
-                update_pipelined<Rows, M, E>(state, layout, m, begin, end);
-            else
-                update_one_by_one<Rows, M, E, SWAPPED>(state, layout, m, begin, end);
-        });
+    cpu_engine::parallel_ranges_on(_omp_thread_num(groups), layout.blocks,
+                                   [&](std::uint64_t begin, std::uint64_t end, int) {
+                                       if constexpr (PIPELINED)
+                                           update_pipelined<Rows, M, E>(state, layout, m, begin, end);
+                                       else
+                                           update_one_by_one<Rows, M, E, SWAPPED>(state, layout, m, begin, end);
+                                   });
 }
 
 /// update_blocks for one lane target, by the layout's way of exchanging it.
