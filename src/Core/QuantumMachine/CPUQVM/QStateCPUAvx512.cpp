@@ -370,32 +370,29 @@ struct ProductSums {
     }
 };
 
-/// Every row of the local matrix m (D x D, interleaved) times the inputs, each
-/// lane on its own. Eight rows at a time keep sixteen independent sums in
-/// flight, more than the latency of a multiply-add times its two ports.
-template <typename Rows, typename T, int D>
-[[gnu::always_inline]] inline void matrix_rows(const T* m, const typename Zmm<T>::Vec* in_re,
+/// Rows r to r + R of the local matrix m (D x D, interleaved) times the
+/// inputs, each lane on its own. Eight rows at a time keep sixteen independent
+/// sums in flight, more than the latency of a multiply-add times its two ports.
+template <typename Rows, int R, typename T, int D>
+[[gnu::always_inline]] inline void matrix_rows(const T* m, int r, const typename Zmm<T>::Vec* in_re,
                                                const typename Zmm<T>::Vec* in_im, typename Zmm<T>::Vec* out_re,
                                                typename Zmm<T>::Vec* out_im)
 {
     using Z = Zmm<T>;
     using Vec = typename Z::Vec;
-    constexpr int R = D < 8 ? D : 8;
-    for (int r = 0; r < D; r += R) {
-        const T* rows = m + 2 * r * D;
-        Vec re[R], im[R];
+    const T* rows = m + 2 * r * D;
+    Vec re[R], im[R];
+#pragma GCC unroll 8
+    for (int q = 0; q < R; ++q)
+        Rows::template first<Z>(rows + 2 * q * D, in_re[0], in_im[0], re[q], im[q]);
+    for (int k = 1; k < D; ++k)
 #pragma GCC unroll 8
         for (int q = 0; q < R; ++q)
-            Rows::template first<Z>(rows + 2 * q * D, in_re[0], in_im[0], re[q], im[q]);
-        for (int k = 1; k < D; ++k)
+            Rows::template next<Z>(rows + 2 * (q * D + k), in_re[k], in_im[k], re[q], im[q]);
 #pragma GCC unroll 8
-            for (int q = 0; q < R; ++q)
-                Rows::template next<Z>(rows + 2 * (q * D + k), in_re[k], in_im[k], re[q], im[q]);
-#pragma GCC unroll 8
-        for (int q = 0; q < R; ++q) {
-            out_re[r + q] = re[q];
-            out_im[r + q] = im[q];
-        }
+    for (int q = 0; q < R; ++q) {
+        out_re[q] = re[q];
+        out_im[q] = im[q];
     }
 }
 
@@ -407,47 +404,70 @@ template <typename Vec> [[gnu::always_inline]] inline void swap_members(Vec* v)
     v[2] = held;
 }
 
+/// Loads the runs p to p + count of the block, splits them and exchanges the
+/// lane targets with their partners; count is a multiple of 2^M.
+template <int M, Exchange E, typename T, int N>
+[[gnu::always_inline]] inline void load_runs(const T* block, const BlockLayout<T, N>& layout, int p, int count,
+                                             typename Zmm<T>::Vec* re, typename Zmm<T>::Vec* im)
+{
+    using Z = Zmm<T>;
+    constexpr int C = 1 << M;
+#pragma GCC unroll 32
+    for (int i = 0; i < count; ++i) {
+        const T* run = block + 2 * layout.run_offset[p + i];
+        const typename Z::Vec low = Z::load(run), high = Z::load(run + Z::WIDTH);
+        re[i] = Z::real_parts(low, high);
+        im[i] = Z::imag_parts(low, high);
+    }
+#pragma GCC unroll 32
+    for (int h = 0; h < count; h += C)
+        exchange<M, E>(re + h, im + h, layout);
+}
+
+/// Exchanges the runs p to p + count of the block back and stores them, only
+/// the scalars whose lane controls are all 1; count is a multiple of 2^M.
+template <int M, Exchange E, typename T, int N>
+[[gnu::always_inline]] inline void store_runs(T* block, const BlockLayout<T, N>& layout, int p, int count,
+                                              typename Zmm<T>::Vec* re, typename Zmm<T>::Vec* im)
+{
+    using Z = Zmm<T>;
+    constexpr int C = 1 << M;
+#pragma GCC unroll 32
+    for (int h = 0; h < count; h += C)
+        exchange<M, E>(re + h, im + h, layout);
+    const typename Z::Mask low_lanes = layout.low_lanes, high_lanes = layout.high_lanes;
+#pragma GCC unroll 32
+    for (int i = 0; i < count; ++i) {
+        T* run = block + 2 * layout.run_offset[p + i];
+        Z::store(run, low_lanes, Z::low_half(re[i], im[i]));
+        Z::store(run + Z::WIDTH, high_lanes, Z::high_half(re[i], im[i]));
+    }
+}
+
 /// Loads the runs of the block at `base`, computes every row and stores the
-/// runs back, only the scalars whose lane controls are all 1. Every load is
-/// made before the first store, so the update is in place.
+/// runs back. Every load is made before the first store, so the update is in
+/// place. Used where exchanged runs span more than one set of rows, and for
+/// the swapped members of two targets.
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 [[gnu::always_inline]] inline void update_block(T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
                                                 const T* m)
 {
-    using Z = Zmm<T>;
-    using Vec = typename Z::Vec;
-    constexpr int D = 1 << N, C = 1 << M, W = Z::WIDTH;
+    using Vec = typename Zmm<T>::Vec;
+    constexpr int D = 1 << N, R = D < 8 ? D : 8;
     T* const block = state + 2 * static_cast<std::int64_t>(base);
-    Vec in_re[D], in_im[D];
-#pragma GCC unroll 32
-    for (int p = 0; p < D; ++p) {
-        const T* run = block + 2 * layout.run_offset[p];
-        const Vec low = Z::load(run), high = Z::load(run + W);
-        in_re[p] = Z::real_parts(low, high);
-        in_im[p] = Z::imag_parts(low, high);
-    }
-#pragma GCC unroll 32
-    for (int h = 0; h < D; h += C)
-        exchange<M, E>(in_re + h, in_im + h, layout);
-    Vec out_re[D], out_im[D];
+    Vec in_re[D], in_im[D], out_re[D], out_im[D];
+    load_runs<M, E>(block, layout, 0, D, in_re, in_im);
     if constexpr (SWAPPED) {
         swap_members(in_re);
         swap_members(in_im);
     }
-    matrix_rows<Rows, T, D>(m, in_re, in_im, out_re, out_im);
+    for (int r = 0; r < D; r += R)
+        matrix_rows<Rows, R, T, D>(m, r, in_re, in_im, out_re + r, out_im + r);
     if constexpr (SWAPPED) {
         swap_members(out_re);
         swap_members(out_im);
     }
-#pragma GCC unroll 32
-    for (int h = 0; h < D; h += C)
-        exchange<M, E>(out_re + h, out_im + h, layout);
-#pragma GCC unroll 32
-    for (int p = 0; p < D; ++p) {
-        T* run = block + 2 * layout.run_offset[p];
-        Z::store(run, layout.low_lanes, Z::low_half(out_re[p], out_im[p]));
-        Z::store(run + W, layout.high_lanes, Z::high_half(out_re[p], out_im[p]));
-    }
+    store_runs<M, E>(block, layout, 0, D, out_re, out_im);
 }
 
 /// How many blocks ahead a thread asks for the runs it will need: about 4 KiB
@@ -456,40 +476,101 @@ template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 /// 16 or 64 KiB ahead into the second-level cache.
 template <int N> constexpr std::uint64_t FETCH_AHEAD = (32 >> N) > 1 ? (32 >> N) : 1;
 
-/// Asks for the lines of every run of the block at `base`. A run is 128 bytes
-/// but need not start on a line (the amplitude vector is aligned to 16 bytes),
-/// so it may touch three lines.
-template <typename T, int N>
-[[gnu::always_inline]] inline void fetch_block(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base)
+/// Asks for the lines of the runs p to p + count of the block at `base`. A
+/// run is 128 bytes but need not start on a line (the amplitude vector is
+/// aligned to 16 bytes), so it may touch three lines.
+template <int HINT, typename T, int N>
+[[gnu::always_inline]] inline void fetch_runs(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
+                                              int p, int count)
 {
     const char* const block = reinterpret_cast<const char*>(state + 2 * static_cast<std::int64_t>(base));
 #pragma GCC unroll 32
-    for (int p = 0; p < (1 << N); ++p) {
-        const char* run = block + 2 * sizeof(T) * layout.run_offset[p];
-        _mm_prefetch(run, _MM_HINT_T0);
-        _mm_prefetch(run + 64, _MM_HINT_T0);
-        _mm_prefetch(run + 127, _MM_HINT_T0);
+    for (int i = p; i < p + count; ++i) {
+        const char* run = block + 2 * sizeof(T) * layout.run_offset[i];
+        _mm_prefetch(run, static_cast<_mm_hint>(HINT));
+        _mm_prefetch(run + 64, static_cast<_mm_hint>(HINT));
+        _mm_prefetch(run + 127, static_cast<_mm_hint>(HINT));
     }
 }
 
-/// Updates every block, on a team sized by the count of groups. Each thread
-/// walks its blocks in order, asking for the runs of the block FETCH_AHEAD
-/// further on before it updates the next.
+/// Asks for the lines of every run of the block at `base`.
+template <typename T, int N>
+[[gnu::always_inline]] inline void fetch_block(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base)
+{
+    fetch_runs<_MM_HINT_T0>(state, layout, base, 0, 1 << N);
+}
+
+/// Updates the blocks begin to end one after the other, asking for the runs
+/// of the block FETCH_AHEAD further on before each.
+template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
+void update_one_by_one(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t begin, std::uint64_t end)
+{
+    const std::uint64_t free_mask = layout.free_mask, fixed_bits = layout.fixed_bits;
+    std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
+    std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
+    for (std::uint64_t b = begin; b < end; ++b) {
+        fetch_block(state, layout, ahead);
+        update_block<Rows, M, E, SWAPPED>(state, layout, base, m);
+        base = next_base(base, free_mask, fixed_bits);
+        ahead = next_base(ahead, free_mask, fixed_bits);
+    }
+}
+
+/// Updates the blocks begin to end as a pipeline, for layouts whose exchanged
+/// runs lie within one set of rows. While a block's rows are formed, set by
+/// set, the runs of the same set of the next block are loaded, the finished
+/// runs stored, and the same runs of the block FETCH_AHEAD beyond the next
+/// asked for. So the loads have a set of rows' products to arrive in, the
+/// stores overlap the next products, and the lines asked for come a few at a
+/// time: a whole block asked for at once fills the few first-level cache sets
+/// its runs share, evicting the matrix and the inputs. Measured on the
+/// development machine, one-thread dense gates on 4 and 5 targets at 26 qubits
+/// ran 10-17 % faster than block by block. Blocks are disjoint, so loading the
+/// next block early leaves the update in place.
+template <typename Rows, int M, Exchange E, typename T, int N>
+void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t begin, std::uint64_t end)
+{
+    using Vec = typename Zmm<T>::Vec;
+    constexpr int D = 1 << N, R = D < 8 ? D : 8;
+    const std::uint64_t free_mask = layout.free_mask, fixed_bits = layout.fixed_bits;
+    std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
+    std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N> + 1, free_mask) | fixed_bits;
+    Vec in_re[2][D], in_im[2][D];
+    load_runs<M, E>(state + 2 * static_cast<std::int64_t>(base), layout, 0, D, in_re[0], in_im[0]);
+    int now = 0;
+    for (std::uint64_t b = begin; b < end; ++b) {
+        const std::uint64_t next = next_base(base, free_mask, fixed_bits);
+        T* const block = state + 2 * static_cast<std::int64_t>(base);
+        const bool more = b + 1 < end;
+        for (int r = 0; r < D; r += R) {
+            fetch_runs<_MM_HINT_T0>(state, layout, ahead, r, R);
+            if (more)
+                load_runs<M, E>(state + 2 * static_cast<std::int64_t>(next), layout, r, R, in_re[now ^ 1] + r,
+                                in_im[now ^ 1] + r);
+            Vec out_re[R], out_im[R];
+            matrix_rows<Rows, R, T, D>(m, r, in_re[now], in_im[now], out_re, out_im);
+            store_runs<M, E>(block, layout, r, R, out_re, out_im);
+        }
+        now ^= 1;
+        base = next;
+        ahead = next_base(ahead, free_mask, fixed_bits);
+    }
+}
+
+/// Updates every block, on a team sized by the count of groups, each thread
+/// walking its blocks in order.
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
 {
-    cpu_engine::parallel_ranges_on(
-        _omp_thread_num(groups), layout.blocks, [&](std::uint64_t begin, std::uint64_t end, int) {
-            const std::uint64_t free_mask = layout.free_mask, fixed_bits = layout.fixed_bits;
-            std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
-            std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
-            for (std::uint64_t b = begin; b < end; ++b) {
-                fetch_block(state, layout, ahead);
-                update_block<Rows, M, E, SWAPPED>(state, layout, base, m);
-                base = next_base(base, free_mask, fixed_bits);
-                ahead = next_base(ahead, free_mask, fixed_bits);
-            }
-        });
+    constexpr int D = 1 << N;
+    constexpr bool PIPELINED = !SWAPPED && (1 << M) <= (D < 8 ? D : 8);
+    cpu_engine::parallel_ranges_on(_omp_thread_num(groups), layout.blocks,
+                                   [&](std::uint64_t begin, std::uint64_t end, int) {
+                                       if constexpr (PIPELINED)
+                                           update_pipelined<Rows, M, E>(state, layout, m, begin, end);
+                                       else
+                                           update_one_by_one<Rows, M, E, SWAPPED>(state, layout, m, begin, end);
+                                   });
 }
 
 /// update_blocks for one lane target, by the layout's way of exchanging it.
