@@ -471,15 +471,17 @@ template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 }
 
 /// How many blocks ahead a thread asks for the runs it will need: about 4 KiB
-/// (a block is 2^N runs of 128 bytes), into the first-level cache. Measured on
-/// the development machine, that did better than no fetching and than fetching
-/// 16 or 64 KiB ahead into the second-level cache.
+/// (a block is 2^N runs of 128 bytes), into the first-level cache; a pipeline
+/// asks that far beyond the block it loads next. Measured on the development
+/// machine, that did better than no fetching, than leaving any line of a run
+/// to the processor's own prefetching, than fetching 16 or 64 KiB ahead into
+/// the second-level cache, and than adding such a far request to the near one.
 template <int N> constexpr std::uint64_t FETCH_AHEAD = (32 >> N) > 1 ? (32 >> N) : 1;
 
 /// Asks for the lines of the runs p to p + count of the block at `base`. A
 /// run is 128 bytes but need not start on a line (the amplitude vector is
 /// aligned to 16 bytes), so it may touch three lines.
-template <int HINT, typename T, int N>
+template <typename T, int N>
 [[gnu::always_inline]] inline void fetch_runs(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
                                               int p, int count)
 {
@@ -487,9 +489,9 @@ template <int HINT, typename T, int N>
 #pragma GCC unroll 32
     for (int i = p; i < p + count; ++i) {
         const char* run = block + 2 * sizeof(T) * layout.run_offset[i];
-        _mm_prefetch(run, static_cast<_mm_hint>(HINT));
-        _mm_prefetch(run + 64, static_cast<_mm_hint>(HINT));
-        _mm_prefetch(run + 127, static_cast<_mm_hint>(HINT));
+        _mm_prefetch(run, _MM_HINT_T0);
+        _mm_prefetch(run + 64, _MM_HINT_T0);
+        _mm_prefetch(run + 127, _MM_HINT_T0);
     }
 }
 
@@ -497,7 +499,7 @@ template <int HINT, typename T, int N>
 template <typename T, int N>
 [[gnu::always_inline]] inline void fetch_block(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base)
 {
-    fetch_runs<_MM_HINT_T0>(state, layout, base, 0, 1 << N);
+    fetch_runs(state, layout, base, 0, 1 << N);
 }
 
 /// Updates the blocks begin to end one after the other, asking for the runs
@@ -543,7 +545,7 @@ void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std
         T* const block = state + 2 * static_cast<std::int64_t>(base);
         const bool more = b + 1 < end;
         for (int r = 0; r < D; r += R) {
-            fetch_runs<_MM_HINT_T0>(state, layout, ahead, r, R);
+            fetch_runs(state, layout, ahead, r, R);
             if (more)
                 load_runs<M, E>(state + 2 * static_cast<std::int64_t>(next), layout, r, R, in_re[now ^ 1] + r,
                                 in_im[now ^ 1] + r);
