@@ -370,9 +370,12 @@ struct ProductSums {
     }
 };
 
+/// The rows formed at a time: eight keep sixteen independent sums in flight,
+/// more than the latency of a multiply-add times its two ports.
+template <int N> constexpr int ROWS_AT_ONCE = (1 << N) < 8 ? (1 << N) : 8;
+
 /// Rows r to r + R of the local matrix m (D x D, interleaved) times the
-/// inputs, each lane on its own. Eight rows at a time keep sixteen independent
-/// sums in flight, more than the latency of a multiply-add times its two ports.
+/// inputs, each lane on its own.
 template <typename Rows, int R, typename T, int D>
 [[gnu::always_inline]] inline void matrix_rows(const T* m, int r, const typename Zmm<T>::Vec* in_re,
                                                const typename Zmm<T>::Vec* in_im, typename Zmm<T>::Vec* out_re,
@@ -453,7 +456,7 @@ template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
                                                 const T* m)
 {
     using Vec = typename Zmm<T>::Vec;
-    constexpr int D = 1 << N, R = D < 8 ? D : 8;
+    constexpr int D = 1 << N, R = ROWS_AT_ONCE<N>;
     T* const block = state + 2 * static_cast<std::int64_t>(base);
     Vec in_re[D], in_im[D], out_re[D], out_im[D];
     load_runs<M, E>(block, layout, 0, D, in_re, in_im);
@@ -495,13 +498,6 @@ template <typename T, int N>
     }
 }
 
-/// Asks for the lines of every run of the block at `base`.
-template <typename T, int N>
-[[gnu::always_inline]] inline void fetch_block(const T* state, const BlockLayout<T, N>& layout, std::uint64_t base)
-{
-    fetch_runs(state, layout, base, 0, 1 << N);
-}
-
 /// Updates the blocks begin to end one after the other, asking for the runs
 /// of the block FETCH_AHEAD further on before each.
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
@@ -511,7 +507,7 @@ void update_one_by_one(T* state, const BlockLayout<T, N>& layout, const T* m, st
     std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
     std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N>, free_mask) | fixed_bits;
     for (std::uint64_t b = begin; b < end; ++b) {
-        fetch_block(state, layout, ahead);
+        fetch_runs(state, layout, ahead, 0, 1 << N);
         update_block<Rows, M, E, SWAPPED>(state, layout, base, m);
         base = next_base(base, free_mask, fixed_bits);
         ahead = next_base(ahead, free_mask, fixed_bits);
@@ -533,7 +529,9 @@ template <typename Rows, int M, Exchange E, typename T, int N>
 void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t begin, std::uint64_t end)
 {
     using Vec = typename Zmm<T>::Vec;
-    constexpr int D = 1 << N, R = D < 8 ? D : 8;
+    constexpr int D = 1 << N, R = ROWS_AT_ONCE<N>;
+    if (begin == end)
+        return; // the first block would be another thread's
     const std::uint64_t free_mask = layout.free_mask, fixed_bits = layout.fixed_bits;
     std::uint64_t base = spread_bits(begin, free_mask) | fixed_bits;
     std::uint64_t ahead = spread_bits(begin + FETCH_AHEAD<N> + 1, free_mask) | fixed_bits;
@@ -564,8 +562,7 @@ void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
 {
-    constexpr int D = 1 << N;
-    constexpr bool PIPELINED = !SWAPPED && (1 << M) <= (D < 8 ? D : 8);
+    constexpr bool PIPELINED = !SWAPPED && (1 << M) <= ROWS_AT_ONCE<N>;
     cpu_engine::parallel_ranges_on(_omp_thread_num(groups), layout.blocks,
                                    [&](std::uint64_t begin, std::uint64_t end, int) {
                                        if constexpr (PIPELINED)
