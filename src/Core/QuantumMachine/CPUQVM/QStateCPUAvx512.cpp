@@ -449,8 +449,8 @@ template <int M, Exchange E, typename T, int N>
 
 /// Loads the runs of the block at `base`, computes every row and stores the
 /// runs back. Every load is made before the first store, so the update is in
-/// place. Used where exchanged runs span more than one set of rows, and for
-/// the swapped members of two targets.
+/// place. Used for gates on up to three targets, where exchanged runs span
+/// more than one set of rows, and for the swapped members of two targets.
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 [[gnu::always_inline]] inline void update_block(T* state, const BlockLayout<T, N>& layout, std::uint64_t base,
                                                 const T* m)
@@ -523,8 +523,10 @@ void update_one_by_one(T* state, const BlockLayout<T, N>& layout, const T* m, st
 /// time: a whole block asked for at once fills the few first-level cache sets
 /// its runs share, evicting the matrix and the inputs. Measured on the
 /// development machine, one-thread dense gates on 4 and 5 targets at 26 qubits
-/// ran 10-17 % faster than block by block. Blocks are disjoint, so loading the
-/// next block early leaves the update in place.
+/// ran 10-17 % faster than block by block. On up to three targets a block has
+/// too few products to pay for the second input buffer: they ran 5-15 %
+/// slower. Blocks are disjoint, so loading the next block early leaves the
+/// update in place.
 template <typename Rows, int M, Exchange E, typename T, int N>
 void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t begin, std::uint64_t end)
 {
@@ -557,12 +559,15 @@ void update_pipelined(T* state, const BlockLayout<T, N>& layout, const T* m, std
     }
 }
 
+/// The fewest targets whose blocks are updated as a pipeline.
+constexpr int PIPELINED_FROM = 4;
+
 /// Updates every block, on a team sized by the count of groups, each thread
 /// walking its blocks in order.
 template <typename Rows, int M, Exchange E, bool SWAPPED, typename T, int N>
 void update_blocks(T* state, const BlockLayout<T, N>& layout, const T* m, std::uint64_t groups)
 {
-    constexpr bool PIPELINED = !SWAPPED && (1 << M) <= ROWS_AT_ONCE<N>;
+    constexpr bool PIPELINED = N >= PIPELINED_FROM && !SWAPPED && (1 << M) <= ROWS_AT_ONCE<N>;
     cpu_engine::parallel_ranges_on(_omp_thread_num(groups), layout.blocks,
                                    [&](std::uint64_t begin, std::uint64_t end, int) {
                                        if constexpr (PIPELINED)
