@@ -86,7 +86,7 @@ def run_case(case):
     if kind == "get":
         call = lambda: getattr(made_without_init(cls), member)
     elif kind == "set":
-        value_kind = signatures(getattr(cls, member).fset)[0][0][1][1]
+        value_kind = signatures(getattr(cls, member).fset)[0][0][1][1]  # the type of the setter's value
         call = lambda: setattr(made_without_init(cls), member, sample(value_kind, owner))
     else:
         params = parameters(owner, member, case["overload"])
@@ -114,7 +114,7 @@ def all_cases():
     """Every member of every bound class on an object made without __init__,
     and every parameter of a bound class given such an object."""
     cases = []
-    for module_name, module in MODULES.items():
+    for module in MODULES.values():
         for owner, cls in vars(module).items():
             if not isinstance(cls, type):
                 continue
@@ -138,8 +138,13 @@ def all_cases():
 
 
 def run_child(case):
-    child = subprocess.run([sys.executable, __file__, json.dumps(case)], capture_output=True, text=True,
-                           errors="replace", timeout=CHILD_TIME_LIMIT)
+    """The child's exit status, its outcomes (None when it reported none) and
+    the end of its standard error."""
+    try:
+        child = subprocess.run([sys.executable, __file__, json.dumps(case)], capture_output=True, text=True,
+                               errors="replace", timeout=CHILD_TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        return None, None, "no end within %d s" % CHILD_TIME_LIMIT
     reports = [line[len(REPORT):] for line in child.stdout.splitlines() if line.startswith(REPORT)]
     return child.returncode, json.loads(reports[-1]) if reports else None, child.stderr[-2000:]
 
