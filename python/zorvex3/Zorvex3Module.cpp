@@ -24,15 +24,26 @@ namespace {
 
 template <typename T, size_t> using Repeat = T;
 
+/// The framework keeps a program's qubit count (its register's size) and the
+/// decimals of its text (for the formatting library) as signed 32-bit ints: a
+/// larger count would turn negative or wrap.
+constexpr size_t kLargestCount = std::numeric_limits<int>::max();
+
+/// `value` when it is at most `bound`; every count and index that a Python
+/// int gives the framework passes here whole, as a size_t.
+size_t at_most(size_t value, size_t bound, const std::string& what)
+{
+    if (value > bound) {
+        throw py::value_error(what + " " + std::to_string(value) + " is too large: at most " + std::to_string(bound));
+    }
+    return value;
+}
+
 /// An index whose count (the index plus one) a program text can state: the
 /// largest size_t would write its register as "QINIT 0".
 size_t checked_index(size_t index, const char* what)
 {
-    if (index == std::numeric_limits<size_t>::max()) {
-        throw py::value_error(std::string(what) + " index " + std::to_string(index) +
-                              " is too large: the count of its register would overflow");
-    }
-    return index;
+    return at_most(index, std::numeric_limits<size_t>::max() - 1, std::string(what) + " index");
 }
 
 /// The gate's qubits when each is valid and none is given twice: a gate on a
@@ -122,10 +133,15 @@ PYBIND11_MODULE(zorvex3, m)
 
     py::class_<QProg> prog(m, "QProg");
     prog.def(py::init<>())
-        .def(py::init<size_t>(), py::arg("qubits_num"))
+        .def(py::init([](size_t qubits_num) { return QProg(at_most(qubits_num, kLargestCount, "qubits_num")); }),
+             py::arg("qubits_num"))
         .def(py::init<const QCircuit&>(), py::arg("circuit"))
-        .def("halvetir", &QProg::halvetir, py::arg("precision"),
-             "The program as HalvetIR text, gate parameters written with `precision` decimals.");
+        .def(
+            "halvetir",
+            [](const QProg& prog, size_t precision) {
+                return prog.halvetir(static_cast<unsigned>(at_most(precision, kLargestCount, "precision")));
+            },
+            py::arg("precision"), "The program as HalvetIR text, gate parameters written with `precision` decimals.");
     add_append<QProg, QGate>(prog);
     add_append<QProg, QCircuit>(prog);
     add_append<QProg, QMeasure>(prog);

@@ -125,17 +125,24 @@ def parse_parameter(text):
 
 
 def overloads(method):
-    """(parameters, result type, docstring) of each signature, in registration order.
+    """(parameters, result type, docstring) of each signature of a method of
+    QTavrinServiceBase, in registration order."""
+    return signatures(getattr(tavrin_service.QTavrinServiceBase, method))
+
+
+def signatures(function):
+    """(parameters, result type, docstring) of each signature of a function
+    that pybind11 made, in registration order.
 
     pybind11 writes each signature as "name(params) -> result" on its own line,
     followed by a blank line and the docstring when there is one; a name with
     several signatures numbers them under an "Overloaded function." header."""
-    doc = getattr(tavrin_service.QTavrinServiceBase, method).__doc__
+    doc, name = function.__doc__, function.__name__
     if "Overloaded function.\n\n" in doc:
         doc = doc.split("Overloaded function.\n\n", 1)[1]
-        start = r"(?m)^\d+\. " + re.escape(method) + r"\("
+        start = r"(?m)^\d+\. " + re.escape(name) + r"\("
     else:
-        start = r"(?m)^" + re.escape(method) + r"\("
+        start = r"(?m)^" + re.escape(name) + r"\("
     entries = re.split(start, doc)[1:]
     result = []
     for number, entry in enumerate(entries, 1):

@@ -90,5 +90,45 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(prog.halvetir(8).splitlines()[0], "QINIT %d" % largest)
 
 
+class IntegerArgumentTest(unittest.TestCase):
+    """A Python int reaches the framework whole or is refused, never narrowed."""
+
+    def test_counts_indices_and_precision(self):
+        angled = zorvex3.QProg()
+        angled << RX(0, 0.5)
+        largest_int = 2 ** 31 - 1
+
+        def text_line(make, line):
+            def call(value):
+                prog = zorvex3.QProg()
+                prog << make(value)
+                return line % value in prog.halvetir(8).splitlines()
+            return call
+
+        # (call, the bound that larger values exceed, or None when every value of the type is taken)
+        calls = [
+            ("QProg(qubits_num)", zorvex3.QProg, "qubits_num", largest_int),
+            ("halvetir(precision)", angled.halvetir, "precision", largest_int),
+            ("H(q)", text_line(H, "H q[%d]"), None, None),
+            ("CNOT(0, target)", text_line(lambda v: CNOT(0, v), "CNOT q[0],q[%d]"), None, None),
+            ("measure(qubit, 0)", text_line(lambda v: measure(v, 0), "MEASURE q[%d],c[0]"), None, None),
+            ("measure(0, cbit)", text_line(lambda v: measure(0, v), "MEASURE q[0],c[%d]"), None, None),
+        ]
+        for label, call, name, bound in calls:
+            for value in [2 ** 31, 2 ** 32, 2 ** 63, 10 ** 12]:
+                with self.subTest(call=label, value=value):
+                    if bound is None:
+                        self.assertTrue(call(value))
+                    else:
+                        with self.assertRaises(ValueError) as raised:
+                            call(value)
+                        self.assertEqual(str(raised.exception), "%s %d is too large: at most %d" % (name, value, bound))
+            # Outside the parameter's type: no overload converts it, as for every int parameter of both modules.
+            for value in [-1, 2 ** 64]:
+                with self.subTest(call=label, value=value):
+                    with self.assertRaisesRegex(TypeError, r"incompatible .*arguments(.|\n)*Invoked with: .*%d" % value):
+                        call(value)
+
+
 if __name__ == "__main__":
     unittest.main()
