@@ -94,19 +94,28 @@ void DeviceQPU::require_state_size(size_t n, const std::vector<std::complex<doub
 void DeviceQPU::init_state(size_t n, const std::vector<std::complex<double>>& state)
 {
     require_state_size(n, state);
-    if (!m_device_states.empty() && n == m_qubit_num) {
-        device_data_init();
-    } else {
+    try {
+        if (!m_device_states.empty() && n == m_qubit_num) {
+            device_data_init();
+        } else {
+            m_initialised = false;
+            device_data_unalloc();
+            m_qubit_num = n;
+            m_amplitude_num = size_t(1) << n;
+            if (!device_data_alloc(m_amplitude_num))
+                throw std::runtime_error("memory out of range");
+        }
+        load_state(state);
+        if (!m_initialised)
+            m_initialised = init();
+    } catch (...) {
+        // A state set up only in part (slices without functors, amplitudes
+        // half copied) is never used: without slices the next init_state
+        // allocates afresh and the other operations find no state.
         m_initialised = false;
         device_data_unalloc();
-        m_qubit_num = n;
-        m_amplitude_num = size_t(1) << n;
-        if (!device_data_alloc(m_amplitude_num))
-            throw std::runtime_error("memory out of range");
+        throw;
     }
-    load_state(state);
-    if (!m_initialised)
-        m_initialised = init();
 }
 
 void DeviceQPU::load_state(const std::vector<std::complex<double>>& state)

@@ -2,6 +2,7 @@
 // forked children on the test process's own table key.
 #if ZORVEX_GPU_ENGINE
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,7 @@ namespace {
 
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
+using gpu_test::RemoveTableAfterwards;
 using gpu_test::TableView;
 using tavrin_test::ChildProcess;
 
@@ -77,18 +79,6 @@ void hold_until_told(ChildProcess::Channel& channel)
     channel.send(device_of(engine, 4));
     channel.receive();
 }
-
-/// Removes the test table and its lock file when a child that died without
-/// returning left them behind.
-struct RemoveTableAfterwards {
-    ~RemoveTableAfterwards()
-    {
-        const int id = shmget(gpu_test::test_table_key(), 0, 0);
-        if (id >= 0)
-            shmctl(id, IPC_RMID, nullptr);
-        unlink(QCuda::device_lock_path(gpu_test::test_table_key()).c_str());
-    }
-};
 
 TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
 {
