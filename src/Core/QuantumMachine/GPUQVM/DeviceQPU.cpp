@@ -319,11 +319,12 @@ bool DeviceQPU::init()
 
 void DeviceQPU::device_share()
 {
-    if (m_joined)
-        return;
     auto& state = session();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    // Attaches again after uninit() left the table; an engine is counted once.
     DeviceTable::instance().attach(m_device_num);
+    if (m_joined)
+        return;
     ++state.engines;
     m_joined = true;
 }

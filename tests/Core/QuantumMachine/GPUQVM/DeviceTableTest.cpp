@@ -2,7 +2,6 @@
 // forked children on the test process's own table key.
 #if ZORVEX_GPU_ENGINE
 
-#include <chrono>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -123,6 +122,26 @@ TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
     EXPECT_TRUE(ChildProcess::succeeded(fourth.wait()));
     second.send("go");
     EXPECT_TRUE(ChildProcess::succeeded(second.wait()));
+    EXPECT_EQ(summary(), "none");
+}
+
+TEST(DeviceTable, AnAllocationAfterLeavingTheTableAttachesAgain)
+{
+    RemoveTableAfterwards cleanup;
+    ChildProcess child([](ChildProcess::Channel& channel) {
+        HostDevices devices(two_devices());
+        QStateGPU engine;
+        channel.send(device_of(engine, 3));
+        DeviceQPU::uninit();
+        channel.send(summary());
+        channel.send(device_of(engine, 4));
+        channel.send(summary());
+    });
+    EXPECT_EQ(child.receive(), "device 0");
+    EXPECT_EQ(child.receive(), "none"); // the only user left: the table went with it
+    EXPECT_EQ(child.receive(), "device 0");
+    EXPECT_EQ(child.receive(), "free=1 users=1 slots=-1,1 ready=1 mode=600");
+    EXPECT_TRUE(ChildProcess::succeeded(child.wait()));
     EXPECT_EQ(summary(), "none");
 }
 
