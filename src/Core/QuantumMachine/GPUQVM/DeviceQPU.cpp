@@ -186,14 +186,15 @@ bool DeviceQPU::device_data_alloc(size_t amplitudes)
     DeviceTable& table = DeviceTable::instance();
     {
         // Wait, within bounds, until a device is free or this process holds
-        // one; devices of processes killed meanwhile come back at every look.
+        // one; devices of processes killed meanwhile come back at every look,
+        // and those of a process still ending once it has ended.
         const auto& waits = QCuda::TableWaits::get();
         const auto deadline = std::chrono::steady_clock::now() + waits.device;
         std::optional<DeviceTable::Guard> guard;
         for (;;) {
             guard.emplace(table.table());
             table.return_abandoned(m_device_num);
-            if (table.free_count() > 0 || !table.held().empty())
+            if (table.any_free(m_device_num) || !table.held().empty())
                 break;
             guard.reset();
             if (std::chrono::steady_clock::now() >= deadline)
