@@ -4,12 +4,18 @@
 // state to run them on.
 #include <algorithm>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Core/QuantumCircuit/GateUnitaryMatrix/GateUnitaryMatrix.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Core/QuantumMachine/QuantumState.h"
 #include "support/StateVectorReference.h"
+#include "support/TestSupport.h"
+#include "support/ThrownText.h"
 
 namespace tavrin_test {
 
@@ -105,6 +111,28 @@ inline Amplitudes reference_after(size_t n, const std::vector<Zorvex3::QGate>& g
     for (const auto& gate : gates)
         state = apply_gate_reference(state, gate);
     return state;
+}
+
+/// Runs "ORACLE" gates that hold no matrix (the kind rewritten on gates of
+/// other kinds) through the driver over engine S: on one, two and three
+/// targets, with and without controls, each is refused with the gate's own
+/// error and leaves the state as it was.
+template <typename S> void expect_oracles_without_matrix_refused()
+{
+    using Zorvex3::QGate;
+    const Amplitudes start = random_state(3, 5);
+    const std::vector<std::pair<std::vector<size_t>, std::vector<size_t>>> shapes = {
+        {{1}, {}}, {{2, 0}, {}}, {{0, 1, 2}, {}}, {{0}, {2}}, {{2, 0}, {1}}};
+    StderrCapture capture;
+    for (const auto& [targets, controls] : shapes) {
+        QGate gate(Zorvex3::H, targets, controls, {});
+        gate.set_gate_type(Zorvex3::ORACLE);
+        LoadedDriver<S> driver(3, start);
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { driver.process_gate(gate); }),
+                  "QGate::matrix() error gate identifier : 38")
+            << targets.size() << " targets, " << controls.size() << " controls";
+        EXPECT_LE(max_distance(driver.state().get_state_vector(), start), 1e-12);
+    }
 }
 
 } // namespace tavrin_test

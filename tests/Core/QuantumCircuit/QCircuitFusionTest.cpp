@@ -331,8 +331,11 @@ TEST(HCircuitFusion, AggregationMatchesTheWalkOverEveryStart)
                 qubits.insert(gate_qubits.begin(), gate_qubits.end());
                 expected[g].set_gate_type(GATE_NOP);
             }
-            expected[last] = make_gate(qubits.size() == 1 ? U4 : ORACLE, {qubits.begin(), qubits.end()},
-                                       std::vector<double>(qubits.size() == 1 ? 4 : 0));
+            // Only kinds and qubits are compared: any matrix of the oracle's size serves.
+            const std::vector<size_t> held(qubits.begin(), qubits.end());
+            const auto side = Eigen::Index{1} << held.size();
+            expected[last] = held.size() == 1 ? make_gate(U4, held, std::vector<double>(4))
+                                              : QGate(Eigen::MatrixXcd::Identity(side, side), held);
         }
         EXPECT_EQ(any, !segments.empty()) << "trial " << trial;
         const auto kept = [](const std::vector<QGate>& list) {

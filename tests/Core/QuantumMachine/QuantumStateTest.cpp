@@ -15,6 +15,7 @@
 
 #include "Utils/RandomEngine.h"
 #include "support/CircuitBuilders.h"
+#include "support/EngineGates.h"
 #include "support/RecordingEngine.h"
 #include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
@@ -152,6 +153,11 @@ TEST_F(QuantumStateTest, RefusedAndSkippedGatesNeverReachTheEngine)
             EXPECT_NE(report.find("process_gate " + c.error), std::string::npos) << report;
         }
     }
+}
+
+TEST_F(QuantumStateTest, AnOracleWithoutAMatrixIsRefusedOnTheCpuEngine)
+{
+    tavrin_test::expect_oracles_without_matrix_refused<QStateCPU<double>>();
 }
 
 TEST_F(QuantumStateTest, ACircuitAndAProgramHoldingItGiveTheSameCalls)

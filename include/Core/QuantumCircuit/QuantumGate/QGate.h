@@ -22,7 +22,8 @@ namespace Zorvex3 {
 class QGate {
 public:
     /// A gate without controls. A kind without a name (14, 40 to 54, out of
-    /// range) throws std::out_of_range.
+    /// range) throws std::out_of_range, and ORACLE throws "Oracle gate arg
+    /// error.": only the matrix constructor gives an oracle its matrix.
     QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<double>& params);
     /// The control list is taken over as passed, without any check.
     QGate(GateType kind, const std::vector<size_t>& targets, const std::vector<size_t>& controls,

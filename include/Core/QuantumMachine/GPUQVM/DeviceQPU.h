@@ -98,7 +98,8 @@ public:
     /// The slices of the current state, in slice order.
     std::vector<QCuda::device_slice> slices() const;
 
-    /// Attaches the device table once per process and counts this engine in.
+    /// Attaches the device table unless this process is attached (so again
+    /// after uninit) and counts this engine in once.
     void device_share();
     /// Enables peer access between the devices of the current state, each pair once.
     void device_links();

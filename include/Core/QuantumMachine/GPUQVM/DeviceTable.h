@@ -67,8 +67,8 @@ public:
     /// Under the lock: marks free again every device below `device_count` that
     /// is taken while no live process holds its lock (its holder was killed).
     void return_abandoned(int device_count);
-    /// Under the lock: devices not taken.
-    int free_count() const;
+    /// Under the lock: whether a device below `device_count` is free (slot_free).
+    bool any_free(int device_count) const;
     /// Under the lock: whether device `id` is free (and no ending process still holds it).
     bool slot_free(int id) const;
     /// Under the lock: makes a free device this process's, holding its lock.

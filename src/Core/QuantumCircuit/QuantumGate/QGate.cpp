@@ -47,6 +47,9 @@ QGate::QGate(GateType kind, const std::vector<size_t>& targets, const std::vecto
              const std::vector<double>& params)
     : m_type(named_kind(kind)), m_targets(targets), m_controls(controls), m_params(params)
 {
+    // An oracle holds its own matrix, which only the matrix constructor gives.
+    if (m_type == ORACLE)
+        ZORVEX_THROW(std::runtime_error, "Oracle gate arg error.");
 }
 
 QGate::QGate(const Eigen::MatrixXcd& matrix, const std::vector<size_t>& qubits)
@@ -151,9 +154,10 @@ void QGate::clear_control()
 
 Eigen::MatrixXcd QGate::matrix_not_expanded() const
 {
-    if (m_type == ORACLE)
+    if (m_type == ORACLE && m_matrix)
         return *m_matrix;
-    if (!has_gate_matrix(m_type))
+    // An oracle without a matrix is a gate of another kind re-marked by set_gate_type.
+    if (m_type == ORACLE || !has_gate_matrix(m_type))
         ZORVEX_THROW(std::runtime_error, "QGate::matrix() error gate identifier : " << static_cast<int>(m_type));
     return get_unitary_matrix(m_type, gate_parameter_count(m_type) > 0 ? parameters() : std::vector<double>{});
 }

@@ -94,19 +94,28 @@ void DeviceQPU::require_state_size(size_t n, const std::vector<std::complex<doub
 void DeviceQPU::init_state(size_t n, const std::vector<std::complex<double>>& state)
 {
     require_state_size(n, state);
-    if (!m_device_states.empty() && n == m_qubit_num) {
-        device_data_init();
-    } else {
+    try {
+        if (!m_device_states.empty() && n == m_qubit_num) {
+            device_data_init();
+        } else {
+            m_initialised = false;
+            device_data_unalloc();
+            m_qubit_num = n;
+            m_amplitude_num = size_t(1) << n;
+            if (!device_data_alloc(m_amplitude_num))
+                throw std::runtime_error("memory out of range");
+        }
+        load_state(state);
+        if (!m_initialised)
+            m_initialised = init();
+    } catch (...) {
+        // A state set up only in part (slices without functors, amplitudes
+        // half copied) is never used: without slices the next init_state
+        // allocates afresh and the other operations find no state.
         m_initialised = false;
         device_data_unalloc();
-        m_qubit_num = n;
-        m_amplitude_num = size_t(1) << n;
-        if (!device_data_alloc(m_amplitude_num))
-            throw std::runtime_error("memory out of range");
+        throw;
     }
-    load_state(state);
-    if (!m_initialised)
-        m_initialised = init();
 }
 
 void DeviceQPU::load_state(const std::vector<std::complex<double>>& state)
@@ -177,14 +186,15 @@ bool DeviceQPU::device_data_alloc(size_t amplitudes)
     DeviceTable& table = DeviceTable::instance();
     {
         // Wait, within bounds, until a device is free or this process holds
-        // one; devices of processes killed meanwhile come back at every look.
+        // one; devices of processes killed meanwhile come back at every look,
+        // and those of a process still ending once it has ended.
         const auto& waits = QCuda::TableWaits::get();
         const auto deadline = std::chrono::steady_clock::now() + waits.device;
         std::optional<DeviceTable::Guard> guard;
         for (;;) {
             guard.emplace(table.table());
             table.return_abandoned(m_device_num);
-            if (table.free_count() > 0 || !table.held().empty())
+            if (table.any_free(m_device_num) || !table.held().empty())
                 break;
             guard.reset();
             if (std::chrono::steady_clock::now() >= deadline)
@@ -310,11 +320,12 @@ bool DeviceQPU::init()
 
 void DeviceQPU::device_share()
 {
-    if (m_joined)
-        return;
     auto& state = session();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    // Attaches again after uninit() left the table; an engine is counted once.
     DeviceTable::instance().attach(m_device_num);
+    if (m_joined)
+        return;
     ++state.engines;
     m_joined = true;
 }

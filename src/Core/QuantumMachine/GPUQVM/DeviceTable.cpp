@@ -337,9 +337,14 @@ void DeviceTable::return_abandoned(int device_count)
     }
 }
 
-int DeviceTable::free_count() const
+bool DeviceTable::any_free(int device_count) const
 {
-    return load(m_used->free);
+    // Not the free count: it counts the devices of an ending holder too.
+    const int usable = std::min(device_count, kTableSlots);
+    for (int id = 0; id < usable; ++id)
+        if (slot_free(id))
+            return true;
+    return false;
 }
 
 bool DeviceTable::slot_free(int id) const

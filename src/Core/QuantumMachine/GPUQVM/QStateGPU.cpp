@@ -25,8 +25,9 @@ QStateGPU& QStateGPU::operator=(QStateGPU&&) noexcept = default;
 
 void QStateGPU::init_state(size_t n, const Zorvex3::GateMatrix& state)
 {
-    m_device->init_state(n, state);
+    // Kept even when the devices fail, so that init_state() starts n qubits afresh.
     m_qubit_num = n;
+    m_device->init_state(n, state);
     m_is_init_state = !state.empty();
     if (m_is_init_state)
         m_state = state;

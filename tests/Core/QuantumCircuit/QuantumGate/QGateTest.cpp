@@ -53,6 +53,30 @@ TEST(QGate, ConstructionFromKindAndOracle)
     EXPECT_NE(capture.text().find(" QGate Oracle gate arg error.\n"), std::string::npos);
 }
 
+TEST(QGate, AnOracleIsNotMadeByKindAlone)
+{
+    // Made by kind, an oracle would hold no matrix: refused as a matrix of the wrong size is.
+    tavrin_test::StderrCapture capture;
+    EXPECT_EQ(thrown_text([] { QGate(ORACLE, {0}, {}); }), "Oracle gate arg error.");
+    EXPECT_EQ(thrown_text([] { QGate(ORACLE, {0, 1}, {2}, {}); }), "Oracle gate arg error.");
+    EXPECT_NE(capture.text().find(" QGate Oracle gate arg error.\n"), std::string::npos) << capture.text();
+}
+
+TEST(QGate, AnOracleWithoutAMatrixRefusesEveryMatrixForm)
+{
+    // The kind rewritten on a gate of another kind: still no matrix to give.
+    QGate remarked(H, {0}, {});
+    remarked.set_gate_type(ORACLE);
+    const std::string refusal = "QGate::matrix() error gate identifier : 38";
+    tavrin_test::StderrCapture capture;
+    EXPECT_EQ(thrown_text([&] { remarked.matrix_not_expanded(); }), refusal);
+    EXPECT_EQ(thrown_text([&] { remarked.matrix_expanded(); }), refusal);
+    EXPECT_EQ(thrown_text([&] { remarked.matrix(false); }), refusal);
+    EXPECT_EQ(thrown_text([&] { remarked.control(Qubits{1}).dagger().matrix(true); }), refusal);
+    const std::string lines = capture.text();
+    EXPECT_NE(lines.find(" matrix_not_expanded " + refusal + "\n"), std::string::npos) << lines;
+}
+
 TEST(QGate, ControlOperationsReplaceOrAppend)
 {
     const QGate cnot(CNOT, {0, 1}, {});

@@ -2,6 +2,7 @@
 // forked children on the test process's own table key.
 #if ZORVEX_GPU_ENGINE
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,8 @@ namespace {
 
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
+using gpu_test::outcome_of;
+using gpu_test::RemoveTableAfterwards;
 using gpu_test::TableView;
 using tavrin_test::ChildProcess;
 
@@ -78,18 +81,6 @@ void hold_until_told(ChildProcess::Channel& channel)
     channel.receive();
 }
 
-/// Removes the test table and its lock file when a child that died without
-/// returning left them behind.
-struct RemoveTableAfterwards {
-    ~RemoveTableAfterwards()
-    {
-        const int id = shmget(gpu_test::test_table_key(), 0, 0);
-        if (id >= 0)
-            shmctl(id, IPC_RMID, nullptr);
-        unlink(QCuda::device_lock_path(gpu_test::test_table_key()).c_str());
-    }
-};
-
 TEST(DeviceTable, OneProcessAttachesOnceAndTheLastEngineRemovesTheTable)
 {
     ChildProcess child([](ChildProcess::Channel& channel) {
@@ -134,6 +125,59 @@ TEST(DeviceTable, ASecondProcessTakesOnlyFreeDevicesAndWaitsWithinBounds)
     second.send("go");
     EXPECT_TRUE(ChildProcess::succeeded(second.wait()));
     EXPECT_EQ(summary(), "none");
+}
+
+TEST(DeviceTable, AnAllocationAfterLeavingTheTableAttachesAgain)
+{
+    RemoveTableAfterwards cleanup;
+    ChildProcess child([](ChildProcess::Channel& channel) {
+        HostDevices devices(two_devices());
+        QStateGPU engine;
+        channel.send(device_of(engine, 3));
+        DeviceQPU::uninit();
+        channel.send(summary());
+        channel.send(device_of(engine, 4));
+        channel.send(summary());
+    });
+    EXPECT_EQ(child.receive(), "device 0");
+    EXPECT_EQ(child.receive(), "none"); // the only user left: the table went with it
+    EXPECT_EQ(child.receive(), "device 0");
+    EXPECT_EQ(child.receive(), "free=1 users=1 slots=-1,1 ready=1 mode=600");
+    EXPECT_TRUE(ChildProcess::succeeded(child.wait()));
+    EXPECT_EQ(summary(), "none");
+}
+
+TEST(DeviceTable, AWaiterTakesTheDeviceOfAnEndingHolderOnceItsLockIsGone)
+{
+    RemoveTableAfterwards cleanup;
+    // The holder's fatal-signal cleanup has run, so the table shows its device
+    // free, but the process has not ended yet and still holds the device's lock.
+    ChildProcess holder([](ChildProcess::Channel& channel) {
+        HostDevices devices({amplitude_bytes(8)});
+        QStateGPU engine;
+        channel.send(device_of(engine, 3));
+        QCuda::DeviceTable::release_on_signal(SIGTERM);
+        channel.send("released");
+        channel.receive();
+    });
+    ASSERT_EQ(holder.receive(), "device 0");
+    ASSERT_EQ(holder.receive(), "released");
+
+    ChildProcess waiter([](ChildProcess::Channel& channel) {
+        HostDevices devices({amplitude_bytes(8)});
+        QCuda::TableWaits waits = QCuda::TableWaits::get();
+        waits.device = std::chrono::seconds(30);
+        QCuda::TableWaits::set(waits);
+        QStateGPU engine;
+        channel.send(outcome_of([&] { return device_of(engine, 3); }));
+    });
+    // The waiter may not give up while the holder lives, however long it takes
+    // to get there; once the holder is gone it takes the device.
+    EXPECT_EQ(waiter.receive(std::chrono::seconds(1)), "");
+    holder.send("end");
+    EXPECT_TRUE(ChildProcess::succeeded(holder.wait()));
+    EXPECT_EQ(waiter.receive(std::chrono::seconds(30)), "device 0");
+    EXPECT_TRUE(ChildProcess::succeeded(waiter.wait()));
 }
 
 TEST(DeviceTable, ALockWhoseHolderDiedIsTakenOverAndALockHeldTooLongFailsClearly)

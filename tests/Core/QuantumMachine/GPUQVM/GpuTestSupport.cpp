@@ -6,6 +6,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include "Core/QuantumMachine/GPUQVM/DeviceLocks.h"
 #include "Core/QuantumMachine/GPUQVM/DeviceTable.h"
 
 namespace gpu_test {
@@ -52,6 +53,14 @@ HostDevices::~HostDevices()
 {
     QCuda::use_platform(nullptr);
     QCuda::TableWaits::reset();
+}
+
+RemoveTableAfterwards::~RemoveTableAfterwards()
+{
+    const int id = shmget(test_table_key(), 0, 0);
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    unlink(QCuda::device_lock_path(test_table_key()).c_str());
 }
 
 TablePeek::TablePeek()

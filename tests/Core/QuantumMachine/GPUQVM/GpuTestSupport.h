@@ -3,8 +3,11 @@
 // the test's own device table and a look into it.
 #include <chrono>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Core/QuantumMachine/GPUQVM/GpuUsedTable.h"
@@ -22,6 +25,16 @@ constexpr size_t amplitude_bytes(size_t n)
 /// test runs, so that tests never touch the real table; forked children share it).
 int test_table_key();
 
+/// What a call gives: its result, or the text it throws.
+inline std::string outcome_of(const std::function<std::string()>& call)
+{
+    try {
+        return call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
 /// Makes simulated devices with these budgets the current platform for the
 /// fixture's life, with short table waits; the default returns afterwards.
 class HostDevices {
@@ -35,6 +48,12 @@ public:
 
 private:
     std::shared_ptr<QCuda::HostPlatform> m_platform;
+};
+
+/// Removes the test table and its lock file when a child that died without
+/// returning left them behind.
+struct RemoveTableAfterwards {
+    ~RemoveTableAfterwards();
 };
 
 /// The table's fields as they are now, read through an attachment of the

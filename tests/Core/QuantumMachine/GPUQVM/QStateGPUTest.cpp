@@ -1,14 +1,18 @@
 // The GPU state engine as the state driver uses it.
 #if ZORVEX_GPU_ENGINE
 
+#include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Core/QuantumMachine/CPUQVM/QStateCPU.h"
+#include "Core/QuantumMachine/GPUQVM/DeviceQPU.h"
 #include "Core/QuantumMachine/GPUQVM/QStateGPU.h"
 #include "GpuTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 
@@ -16,7 +20,10 @@ namespace {
 
 using gpu_test::amplitude_bytes;
 using gpu_test::HostDevices;
+using gpu_test::outcome_of;
+using QCuda::HostPlatform;
 using tavrin_test::Amplitudes;
+using tavrin_test::ChildProcess;
 using tavrin_test::random_state;
 using tavrin_test::thrown_text;
 using Zorvex3::GateMatrix;
@@ -63,6 +70,69 @@ TEST(QStateGPU, InitialisationKeepsTheGivenStateForLaterInitialisations)
     // Zero qubits: one amplitude.
     engine.init_state(0, {});
     EXPECT_EQ(engine.get_state_vector(), (Amplitudes{1}));
+}
+
+TEST(QStateGPU, AFailedInitialisationLeavesNoDevicesAndTheNextStartsAfresh)
+{
+    // Three qubits on two devices of four amplitudes each; a device fault at
+    // one step of init_state(3, state). Each case runs in a process of its own,
+    // as a half-built engine may take its process down.
+    const struct {
+        const char* step;
+        bool initialised_before; // the failing call reuses a state of the same count
+        HostPlatform::Operation operation;
+        int skip;
+    } cases[] = {
+        {"copying a slice list", false, HostPlatform::Operation::CopyToDevice, 0},
+        {"copying the state", false, HostPlatform::Operation::CopyToDevice, 2},
+        {"zeroing the state of the same count", true, HostPlatform::Operation::Fill, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        gpu_test::RemoveTableAfterwards cleanup;
+        ChildProcess child([&c](ChildProcess::Channel& channel) {
+            HostDevices devices({amplitude_bytes(4), amplitude_bytes(4)});
+            QStateGPU engine;
+            if (c.initialised_before)
+                engine.init_state(3, {});
+            devices.platform().fail(c.operation, QCuda::status::illegal_address, c.skip);
+            channel.send(outcome_of([&] {
+                engine.init_state(3, random_state(3, 4));
+                return "done";
+            }));
+            channel.send("slices " + std::to_string(engine.device().slices().size()));
+            for (const size_t q : {size_t{2}, size_t{0}})
+                channel.send(outcome_of([&] { return std::to_string(engine.apply_measure(q)); }));
+            channel.send(outcome_of([&] {
+                engine.apply_reset(1);
+                return "done";
+            }));
+            channel.send(outcome_of([&] {
+                const double s = 1 / std::sqrt(2.0);
+                GateMatrix h = {s, s, s, -s};
+                engine.apply_single_gate(0, h, false, Zorvex3::H);
+                return "done";
+            }));
+            // A fresh start of the stored qubit count works in full.
+            engine.init_state();
+            const Amplitudes zero = {1, 0, 0, 0, 0, 0, 0, 0};
+            channel.send(engine.get_state_vector() == zero ? "|000>" : "another state");
+            GateMatrix x = {0, 1, 1, 0};
+            engine.apply_single_gate(2, x, false, Zorvex3::X);
+            channel.send("measured " + std::to_string(engine.apply_measure(2)));
+        });
+        const std::vector<std::string> expected = {"an illegal memory access was encountered",
+                                                   "slices 0",
+                                                   "qubit measure error.",
+                                                   "qubit measure error.",
+                                                   "qubit measure error.",
+                                                   "done",
+                                                   "|000>",
+                                                   "measured 1"};
+        for (const std::string& line : expected)
+            EXPECT_EQ(child.receive(), line);
+        EXPECT_TRUE(ChildProcess::succeeded(child.wait()));
+    }
 }
 
 TEST(QStateGPU, ExpectationValuesAreTheCpuEnginesOnTheSameState)

@@ -21,6 +21,7 @@
 #include "GpuTestSupport.h"
 #include "Utils/RandomEngine.h"
 #include "support/CircuitBuilders.h"
+#include "support/EngineGates.h"
 #include "support/StateVectorReference.h"
 
 namespace {
@@ -134,6 +135,12 @@ TEST_F(QuantumStateGPU, ASeededCircuitOfEveryKindMatchesTheCpuEngine)
             EXPECT_LE(max_distance(on_gpu, on_cpu), 1e-12);
         }
     }
+}
+
+TEST_F(QuantumStateGPU, AnOracleWithoutAMatrixIsRefused)
+{
+    HostDevices devices({amplitude_bytes(8)});
+    tavrin_test::expect_oracles_without_matrix_refused<QStateGPU>();
 }
 
 TEST_F(QuantumStateGPU, StatesLargeEnoughForParallelLoopsGiveTheSameAmplitudes)

@@ -293,6 +293,11 @@ TEST(QStateMPSGates, ControlFormsAppendTheirTargetsToTheCallersList)
     EXPECT_LT(max_distance(mps.get_state_vector(), Amplitudes{0, 0, 0, 0, 0, 0, 1, 0}), 1e-15);
 }
 
+TEST(QStateMPSGates, AnOracleWithoutAMatrixIsRefused)
+{
+    tavrin_test::expect_oracles_without_matrix_refused<QStateMPS>();
+}
+
 TEST(QStateMPSGates, ResetLeavesTheQubitInZero)
 {
     set_random_seed(3);
