@@ -16,6 +16,7 @@
 #include "QTavrinOS/Service/QMType.h"
 #include "QTavrinOS/Service/QTavrinService.h"
 #include "QTavrinOS/Transport/StrictJson.h"
+#include "Utils/DecimalReading.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
@@ -172,7 +173,7 @@ bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*t
                 read_density(as_string(member(record, "qstresult")), m_qst_density);
                 break;
             case kQstFidelityLayout:
-                m_qst_fidelity = std::stod(as_string(member(record, "qstfidelity")));
+                m_qst_fidelity = Utils::stod_nearest(as_string(member(record, "qstfidelity")));
                 break;
             default:
                 throw std::runtime_error("quantum machine type error");

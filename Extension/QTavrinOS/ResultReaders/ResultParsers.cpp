@@ -1,8 +1,6 @@
 #include "QTavrinOS/ResultReaders/ResultParsers.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <type_traits>
@@ -12,6 +10,7 @@
 #include "QTavrinOS/ResultChannel/TaskStatus.h"
 #include "QTavrinOS/Transport/JsonDocument.h"
 #include "QTavrinOS/Transport/StrictJson.h"
+#include "Utils/DecimalReading.h"
 
 namespace QTavrinOS {
 namespace {
@@ -185,9 +184,9 @@ bool read_plain_decimal(const std::string& text, double& value)
         return false;
     }
     double read = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(read)) {
-        return false; // beyond the range of a double
+    const auto [end, error] = Utils::read_nearest_double(text.data(), text.data() + text.size(), read);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return false; // beyond the largest double
     }
     value = read;
     return true;
@@ -403,7 +402,7 @@ bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& res
 bool parse_qst_fidelity(const std::string& text, double& result)
 {
     try {
-        result = std::stod(text);
+        result = Utils::stod_nearest(text);
         return true;
     } catch (const std::exception& error) { // std::invalid_argument or std::out_of_range, both "stod"
         TAVRIN_LOG(ERROR, "Exception happended: ", error.what());

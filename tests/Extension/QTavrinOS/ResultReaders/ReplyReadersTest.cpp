@@ -8,6 +8,7 @@
 #include "QTavrinOS/Service/QTavrinService.h"
 #include "QTavrinOS/Transport/JsonErrors.h"
 #include "QTavrinOS/Transport/UrlOverrideFile.h"
+#include "support/DecimalTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -138,6 +139,21 @@ TEST_F(ReplyReaders, FinishedResultsLandInTheSlotOfTheirKind)
     reply = result_reply("3", "7", task_result("{}") + R"(,"qstfidelity":"0.875")");
     ASSERT_FALSE(service->parser_result_json(reply, unused));
     EXPECT_DOUBLE_EQ(service->qst_fidelity(), 0.875);
+}
+
+TEST_F(ReplyReaders, NumbersAreReadToTheNearestDouble)
+{
+    for (const auto& c : tavrin_test::decimal_texts_within_range()) {
+        const std::string where = c.text.substr(0, 40);
+        std::string unused;
+        std::string reply = result_reply("3", "5", task_result(R"({"key":["a"],"value":[)" + c.text + "]}"));
+        ASSERT_FALSE(service->parser_result_json(reply, unused)) << where;
+        EXPECT_PRED2(tavrin_test::same_double, service->prob_result().at("a"), c.value) << where;
+
+        reply = result_reply("3", "7", task_result("{}") + R"(,"qstfidelity":")" + c.text + "\"");
+        ASSERT_FALSE(service->parser_result_json(reply, unused)) << where;
+        EXPECT_PRED2(tavrin_test::same_double, service->qst_fidelity(), c.value) << where;
+    }
 }
 
 TEST_F(ReplyReaders, DensityMatrixTakesTheLargestSquareRowByRow)
