@@ -247,6 +247,20 @@ class NumberTextTest(HostileServerTestCase):
         with native_output():
             self.assertEqual(service.run(bell_program()), {})
 
+    def test_result_arrays_of_different_lengths_give_no_result(self):
+        service = self.service()
+        for text in ['{"key":["00","11"],"value":[0.5,0.5,0.25]}', '{"key":["00","11"],"value":[0.5]}']:
+            with self.subTest(text=text):
+                self.script_every_run(text)
+                with native_output():
+                    self.assertEqual(service.run(bell_program()), {})
+                    self.assertEqual(service.run([bell_program()]), [])
+                    maps, code, _ = service.get_measure_result(service.async_run(bell_program()))
+                self.assertEqual((maps, code), ([], ErrorCode.JSON_FIELD_ERROR))
+                self.assertEqual(service.parser_sync_result(compact({"taskResult": [text]})), [])
+                self.assertEqual(service.parse_probability_result([text]), [])
+                self.assertEqual(service.parse_task_result(text), {})
+
 
 class ArgumentTest(HostileServerTestCase):
     def test_counts_and_indices_that_would_wrap_raise_value_error(self):

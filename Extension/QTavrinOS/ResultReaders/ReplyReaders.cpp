@@ -70,10 +70,14 @@ std::size_t integer_sqrt(std::size_t count)
 }
 
 /// Pairs the strings of `keys` with the numbers of `values` index by index,
-/// for every key; the first value of a repeated key stays.
+/// for every key; the first value of a repeated key stays. Lists of different
+/// lengths leave the map empty and throw.
 void read_pairs(const Value& keys, const Value& values, std::map<std::string, double>& out)
 {
     out.clear();
+    if (array_size(keys) != array_size(values)) {
+        throw rabbit::type_mismatch("key and value counts differ");
+    }
     for (std::size_t i = 0; i < array_size(keys); ++i) {
         out.emplace(as_string(element(keys, i)), as_number(element(values, i)));
     }

@@ -64,9 +64,10 @@ struct CountValue {
 };
 
 /// Reads one result text ("key"/"Key" and "value"/"Value" arrays) and hands
-/// its pairs to `on_text` (none for a text without keys). Nothing is handed on
-/// from a text whose pairs are malformed (a key that is not a string, a value
-/// of the wrong kind, fewer values than keys).
+/// its pairs to `on_text` (none for a text without a key array). Nothing is
+/// handed on from a text whose pairs are malformed: a key that is not a
+/// string, a value of the wrong kind, or a value list of another length than
+/// the key list (a "value" that is no array lists none).
 template <typename ValueKind> ErrorCode read_result_text(const char* text, const OnPairs& on_text)
 {
     JsonMsg::JsonParser parser;
@@ -74,13 +75,14 @@ template <typename ValueKind> ErrorCode read_result_text(const char* text, const
         return ErrorCode::JSON_FIELD_ERROR;
     }
     const Value* keys = twin_member(parser, "key", "Key");
-    if (keys == nullptr || !keys->IsArray() || keys->Empty()) {
+    if (keys == nullptr || !keys->IsArray()) {
         on_text(OutcomePairs());
         return ErrorCode::NO_ERROR_FOUND;
     }
     const Value* values = twin_member(parser, "value", "Value");
-    if (values == nullptr || !values->IsArray() || values->Size() < keys->Size()) {
-        TAVRIN_LOG(ERROR, "Result json error: < fewer values than keys >!!");
+    const rapidjson::SizeType value_count = values != nullptr && values->IsArray() ? values->Size() : 0;
+    if (value_count != keys->Size()) {
+        TAVRIN_LOG(ERROR, "Result json error: < key and value counts differ >!!");
         return ErrorCode::JSON_FIELD_ERROR;
     }
     for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {

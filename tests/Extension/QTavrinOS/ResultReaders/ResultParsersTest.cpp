@@ -301,3 +301,38 @@ TEST(ResultTextReaders, NumbersAreReadToTheNearestDouble)
         }
     }
 }
+
+TEST(ResultTextReaders, ArraysOfDifferentLengthsGiveNoPairs)
+{
+    // More values than keys, or more keys than values: every reader refuses the text.
+    const char* const texts[] = {
+        R"({"key":["00","11"],"value":[0.5,0.5,0.25]})",
+        R"({"key":["00","11"],"value":[0.5]})",
+        R"({"Key":["00"],"Value":[1.0,0.0]})",
+        R"({"key":[],"value":[1.0]})",
+    };
+    for (const char* text : texts) {
+        ProbabilityMap map;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(parse_reply(QTavrinOS::_parser_probability_result, R"({"taskResult":)" + quoted(text) + "}", map),
+                  ErrorCode::JSON_FIELD_ERROR)
+            << text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << text;
+        EXPECT_TRUE(map.empty()) << text;
+        std::vector<ProbabilityMap> maps;
+        EXPECT_EQ(
+            parse_reply(QTavrinOS::_parser_probability_result_vec, R"({"taskResult":[)" + quoted(text) + "]}", maps),
+            ErrorCode::JSON_FIELD_ERROR)
+            << text;
+        EXPECT_TRUE(maps.empty()) << text;
+        EXPECT_TRUE(QTavrinOS::parse_task_result(std::string(text), map)) << text;
+        EXPECT_TRUE(map.empty()) << text;
+    }
+    std::vector<CountMap> counts;
+    const std::string more_counts = R"({"probCount":[)" + quoted(R"({"key":["0"],"value":[3,4]})") + "]}";
+    EXPECT_EQ(parse_reply(QTavrinOS::_parser_prob_count_result_vec, more_counts, counts), ErrorCode::JSON_FIELD_ERROR);
+    EXPECT_TRUE(counts.empty());
+    std::vector<ProbabilityMap> listed;
+    EXPECT_FALSE(QTavrinOS::parse_task_result(std::vector<std::string>{texts[0]}, listed));
+    EXPECT_TRUE(listed.empty());
+}
