@@ -85,6 +85,10 @@ template <typename ValueKind> ErrorCode read_result_text(const char* text, const
         TAVRIN_LOG(ERROR, "Result json error: < key and value counts differ >!!");
         return ErrorCode::JSON_FIELD_ERROR;
     }
+    if (keys->Empty()) {
+        on_text(OutcomePairs()); // "value" may be missing
+        return ErrorCode::NO_ERROR_FOUND;
+    }
     for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {
         if (!(*keys)[i].IsString() || !ValueKind::accepts((*values)[i])) {
             TAVRIN_LOG(ERROR, "Result json error: < key or value of the wrong kind >!!");

@@ -278,10 +278,11 @@ TEST(ResultTextReaders, NumbersAreReadToTheNearestDouble)
         EXPECT_TRUE(QTavrinOS::parse_task_result(text, from_text)) << where;
         std::vector<ProbabilityMap> from_list;
         EXPECT_TRUE(QTavrinOS::parse_task_result(std::vector<std::string>{text}, from_list)) << where;
-        ASSERT_EQ(from_reply.size() + from_text.size() + from_list.size(), 3u) << where;
-        EXPECT_PRED2(same_double, from_reply.at("a"), c.value) << where;
-        EXPECT_PRED2(same_double, from_text.at("a"), c.value) << where;
-        EXPECT_PRED2(same_double, from_list.at(0).at("a"), c.value) << where;
+        ASSERT_EQ(from_list.size(), 1u) << where;
+        for (const ProbabilityMap* map : {&from_reply, &from_text, &from_list[0]}) {
+            ASSERT_EQ(map->count("a"), 1u) << where;
+            EXPECT_PRED2(same_double, map->at("a"), c.value) << where;
+        }
 
         double fidelity = 7.0;
         EXPECT_TRUE(QTavrinOS::parse_qst_fidelity(c.text, fidelity)) << where;
@@ -327,6 +328,15 @@ TEST(ResultTextReaders, ArraysOfDifferentLengthsGiveNoPairs)
         EXPECT_TRUE(maps.empty()) << text;
         EXPECT_TRUE(QTavrinOS::parse_task_result(std::string(text), map)) << text;
         EXPECT_TRUE(map.empty()) << text;
+    }
+    // No keys and no values: an empty map, not a fault.
+    for (const char* empty : {R"({"key":[]})", R"({"key":[],"value":[]})"}) {
+        std::vector<ProbabilityMap> maps;
+        EXPECT_EQ(
+            parse_reply(QTavrinOS::_parser_probability_result_vec, R"({"taskResult":[)" + quoted(empty) + "]}", maps),
+            ErrorCode::NO_ERROR_FOUND)
+            << empty;
+        EXPECT_EQ(maps, std::vector<ProbabilityMap>(1)) << empty;
     }
     std::vector<CountMap> counts;
     const std::string more_counts = R"({"probCount":[)" + quoted(R"({"key":["0"],"value":[3,4]})") + "]}";
