@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "Utils/DecimalReading.h"
+
 namespace CompilerParser {
 
 namespace {
@@ -63,37 +65,6 @@ Token::Kind pragma_kind(const std::string& comment)
     return has_o ? Token::PragmaO : Token::None;
 }
 
-/// Whether a decimal floating text that the conversion found out of range is
-/// too large (rather than too small) for a double: the power of ten of its
-/// leading nonzero digit, plus its exponent, is positive.
-bool exceeds_double_range(const std::string& text)
-{
-    const size_t exponent_at = text.find_first_of("eE");
-    const std::string mantissa = text.substr(0, exponent_at);
-    const size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const size_t leading = mantissa.find_first_of("123456789");
-    if (leading == std::string::npos) {
-        return false;
-    }
-    int64_t magnitude =
-        leading < point ? static_cast<int64_t>(point - leading) : -static_cast<int64_t>(leading - point - 1);
-
-    int64_t exponent = 0;
-    if (exponent_at != std::string::npos) {
-        size_t i = exponent_at + 1;
-        const bool negative = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-            ++i;
-        }
-        constexpr int64_t saturation = int64_t{1} << 40;
-        for (; i < text.size() && is_decimal_digit(text[i]) && exponent < saturation; ++i) {
-            exponent = exponent * 10 + (text[i] - '0');
-        }
-        exponent = negative ? -exponent : exponent;
-    }
-    return magnitude + exponent > 0;
-}
-
 bool is_base_prefix(char c)
 {
     return c == 'b' || c == 'B' || c == 'x' || c == 'X' || c == 'o';
@@ -125,16 +96,13 @@ std::optional<uint64_t> parse_digits(const char* begin, const char* end, uint64_
 Scanner::FloatReading Scanner::read_float(const char* begin, const char* end)
 {
     FloatReading reading;
-    const auto result = std::from_chars(begin, end, reading.value);
+    const auto result = Utils::read_nearest_double(begin, end, reading.value);
     if (result.ec == std::errc::invalid_argument) {
         reading.value = 0.0;
         reading.problem = "Unable to parse float literal";
     } else if (result.ec == std::errc::result_out_of_range) {
-        // Too small a magnitude is read as the nearest double, zero.
         reading.value = 0.0;
-        if (exceeds_double_range(std::string(begin, end))) {
-            reading.problem = "Float literal out of the range of a double";
-        }
+        reading.problem = "Float literal out of the range of a double";
     }
     return reading;
 }

@@ -3,6 +3,7 @@ in its designed error value or a clear exception, within its bound, without a
 crash, and without printing a secret."""
 import contextlib
 import json
+import math
 import os
 import subprocess
 import sys
@@ -182,6 +183,83 @@ class HostileReplyTest(HostileServerTestCase):
         self.standin.script([{"path": "channel", "frames": [{"type": 2, "members": {"errCode": 0}}]}])
         with native_output():
             self.assertEqual(service.run(bell_program()), {})
+
+
+class NumberTextTest(HostileServerTestCase):
+    """Numbers in replies and result texts are read to the double nearest
+    each, as float() reads them."""
+
+    def script_every_run(self, result_text):
+        self.standin.reset()
+        self.standin.script([{"path": RUN_PATH, "task": {"members": {"taskResult": [result_text]}}}])
+
+    def assert_same_float(self, value, expected, text):
+        self.assertEqual(value, expected, text[:40])
+        self.assertEqual(math.copysign(1.0, value), math.copysign(1.0, expected), text[:40])
+
+    def test_long_decimal_numbers_in_a_log_in_reply_leave_the_interpreter_alive(self):
+        tiny = "0." + "0" * 400 + "1"
+        self.standin.script([{"path": LOGIN_PATH, "times": 1, "raw": True,
+                              "reply": '{"errCode":0,"token":"t","x":%s,"y":[%s]}' % (tiny, tiny)}])
+        script = ("import sys, zorvex3\n"
+                  "from shortened_waits import shorten_waits\n"
+                  "from tavrin_service import QTavrinServiceBase\n"
+                  "shorten_waits()\n"
+                  "prog = zorvex3.QProg()\n"
+                  "prog << zorvex3.H(0) << zorvex3.CNOT(0, 1) << zorvex3.measure(0, 0) << zorvex3.measure(1, 1)\n"
+                  "print(QTavrinServiceBase(sys.argv[1], False, api_key=sys.argv[2]).run(prog))\n")
+        done = subprocess.run([sys.executable, "-c", script, self.standin.base_url, API_KEY], capture_output=True,
+                              text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+        self.assertEqual(done.stdout.splitlines()[-1], "{'00': 0.5, '11': 0.5}")
+
+    def test_result_numbers_are_read_as_float_reads_them(self):
+        service = self.service()
+        texts = ["0.000001e-320", "0." + "0" * 340 + "1", "0." + "0" * 324 + "1", "-0." + "0" * 5000 + "1",
+                 "0." + "0" * 322 + "1", "-1e-400", "5e-324", "2.2250738585072011e-308", "-0.0",
+                 "1.7976931348623158e308", "1.7976931348623159e308", "-1.8e308"]
+        for text in texts:
+            result_text = '{"key":["00","11"],"value":[%s,0.5]}' % text
+            with self.subTest(text=text[:40]):
+                self.script_every_run(result_text)
+                with native_output():
+                    by_run = service.run(bell_program())
+                    by_getter, code, _ = service.get_measure_result(service.async_run(bell_program()))
+                self.assertEqual(code, ErrorCode.NO_ERROR_FOUND)
+                for result in (by_run, by_getter[0], service.parse_task_result(result_text)):
+                    self.assertEqual(result.keys(), {"00", "11"})
+                    self.assert_same_float(result["00"], float(text), text)
+                if "e" not in text:
+                    values = service.parser_expectation_result(compact({"taskResult": [text]}))
+                    self.assert_same_float(values[0][0], float(text), text)
+                if not math.isinf(float(text)):
+                    self.standin.reset()
+                    self.standin.script([{"path": RUN_PATH,
+                                          "task": {"members": {"taskResult": [text], "qSTFidelity": text}}}])
+                    task_id = service.async_run(bell_program())
+                    with native_output():
+                        getters = [service.get_expectation_result(task_id), service._get_qst_fidelity_result(task_id)]
+                    for value, code, _ in getters:
+                        self.assertEqual(code, ErrorCode.NO_ERROR_FOUND)
+                        self.assert_same_float(value, float(text), text)
+        # Beyond the range of a double: the literals that the reading refuses stay refused.
+        self.script_every_run('{"key":["00"],"value":[1e400]}')
+        with native_output():
+            self.assertEqual(service.run(bell_program()), {})
+
+    def test_result_arrays_of_different_lengths_give_no_result(self):
+        service = self.service()
+        for text in ['{"key":["00","11"],"value":[0.5,0.5,0.25]}', '{"key":["00","11"],"value":[0.5]}']:
+            with self.subTest(text=text):
+                self.script_every_run(text)
+                with native_output():
+                    self.assertEqual(service.run(bell_program()), {})
+                    self.assertEqual(service.run([bell_program()]), [])
+                    maps, code, _ = service.get_measure_result(service.async_run(bell_program()))
+                self.assertEqual((maps, code), ([], ErrorCode.JSON_FIELD_ERROR))
+                self.assertEqual(service.parser_sync_result(compact({"taskResult": [text]})), [])
+                self.assertEqual(service.parse_probability_result([text]), [])
+                self.assertEqual(service.parse_task_result(text), {})
 
 
 class ArgumentTest(HostileServerTestCase):

@@ -18,6 +18,7 @@
 #include "QTavrinOS/Service/QTavrinService.h"
 #include "QTavrinOS/Service/TaskResultFile.h"
 #include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "Utils/DecimalReading.h"
 
 namespace QTavrinOS {
 
@@ -242,7 +243,7 @@ bool QTavrinService::get_expectation_result(const std::string& task_id, double& 
                                    return false;
                                }
                                // Read as std::stod reads: its exceptions end the getter.
-                               result = std::stod(record.taskResultVec.front());
+                               result = Utils::stod_nearest(record.taskResultVec.front());
                                return true;
                            });
 }

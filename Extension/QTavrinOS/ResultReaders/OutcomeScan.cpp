@@ -1,10 +1,11 @@
 #include "QTavrinOS/ResultReaders/OutcomeScan.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+
+#include "Utils/DecimalReading.h"
 
 namespace QTavrinOS {
 
@@ -60,10 +61,10 @@ bool number_value(std::string_view literal, bool fraction_or_exponent, OutcomeKi
     if (strict && !fraction_or_exponent) {
         return false;
     }
-    // Correctly rounded, as the interpreter's own reading; a value beyond a
-    // double's range (or below its smallest) is left to the document reading.
-    const auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    return error == std::errc() && end == literal.data() + literal.size() && std::isfinite(value);
+    // A value beyond the largest double is left to the document reading,
+    // which refuses some such literals and reads the others as infinities.
+    const auto [end, error] = Utils::read_nearest_double(literal.data(), literal.data() + literal.size(), value);
+    return error == std::errc() && end == literal.data() + literal.size();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "QTavrinOS/Service/QMType.h"
 #include "QTavrinOS/Service/QTavrinService.h"
 #include "QTavrinOS/Transport/StrictJson.h"
+#include "Utils/DecimalReading.h"
 #include "Utils/ErrorReport.h"
 
 namespace Zorvex3 {
@@ -69,10 +70,14 @@ std::size_t integer_sqrt(std::size_t count)
 }
 
 /// Pairs the strings of `keys` with the numbers of `values` index by index,
-/// for every key; the first value of a repeated key stays.
+/// for every key; the first value of a repeated key stays. Lists of different
+/// lengths leave the map empty and throw.
 void read_pairs(const Value& keys, const Value& values, std::map<std::string, double>& out)
 {
     out.clear();
+    if (array_size(keys) != array_size(values)) {
+        throw rabbit::type_mismatch("key and value counts differ");
+    }
     for (std::size_t i = 0; i < array_size(keys); ++i) {
         out.emplace(as_string(element(keys, i)), as_number(element(values, i)));
     }
@@ -172,7 +177,7 @@ bool QTavrinService::parser_result_json(std::string& recv_json, std::string& /*t
                 read_density(as_string(member(record, "qstresult")), m_qst_density);
                 break;
             case kQstFidelityLayout:
-                m_qst_fidelity = std::stod(as_string(member(record, "qstfidelity")));
+                m_qst_fidelity = Utils::stod_nearest(as_string(member(record, "qstfidelity")));
                 break;
             default:
                 throw std::runtime_error("quantum machine type error");

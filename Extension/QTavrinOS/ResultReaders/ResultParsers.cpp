@@ -1,8 +1,6 @@
 #include "QTavrinOS/ResultReaders/ResultParsers.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <type_traits>
@@ -12,6 +10,7 @@
 #include "QTavrinOS/ResultChannel/TaskStatus.h"
 #include "QTavrinOS/Transport/JsonDocument.h"
 #include "QTavrinOS/Transport/StrictJson.h"
+#include "Utils/DecimalReading.h"
 
 namespace QTavrinOS {
 namespace {
@@ -65,9 +64,10 @@ struct CountValue {
 };
 
 /// Reads one result text ("key"/"Key" and "value"/"Value" arrays) and hands
-/// its pairs to `on_text` (none for a text without keys). Nothing is handed on
-/// from a text whose pairs are malformed (a key that is not a string, a value
-/// of the wrong kind, fewer values than keys).
+/// its pairs to `on_text` (none for a text without a key array). Nothing is
+/// handed on from a text whose pairs are malformed: a key that is not a
+/// string, a value of the wrong kind, or a value list of another length than
+/// the key list (a "value" that is no array lists none).
 template <typename ValueKind> ErrorCode read_result_text(const char* text, const OnPairs& on_text)
 {
     JsonMsg::JsonParser parser;
@@ -75,14 +75,19 @@ template <typename ValueKind> ErrorCode read_result_text(const char* text, const
         return ErrorCode::JSON_FIELD_ERROR;
     }
     const Value* keys = twin_member(parser, "key", "Key");
-    if (keys == nullptr || !keys->IsArray() || keys->Empty()) {
+    if (keys == nullptr || !keys->IsArray()) {
         on_text(OutcomePairs());
         return ErrorCode::NO_ERROR_FOUND;
     }
     const Value* values = twin_member(parser, "value", "Value");
-    if (values == nullptr || !values->IsArray() || values->Size() < keys->Size()) {
-        TAVRIN_LOG(ERROR, "Result json error: < fewer values than keys >!!");
+    const rapidjson::SizeType value_count = values != nullptr && values->IsArray() ? values->Size() : 0;
+    if (value_count != keys->Size()) {
+        TAVRIN_LOG(ERROR, "Result json error: < key and value counts differ >!!");
         return ErrorCode::JSON_FIELD_ERROR;
+    }
+    if (keys->Empty()) {
+        on_text(OutcomePairs()); // "value" may be missing
+        return ErrorCode::NO_ERROR_FOUND;
     }
     for (rapidjson::SizeType i = 0; i < keys->Size(); ++i) {
         if (!(*keys)[i].IsString() || !ValueKind::accepts((*values)[i])) {
@@ -185,9 +190,9 @@ bool read_plain_decimal(const std::string& text, double& value)
         return false;
     }
     double read = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(read)) {
-        return false; // beyond the range of a double
+    const auto [end, error] = Utils::read_nearest_double(text.data(), text.data() + text.size(), read);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return false; // beyond the largest double
     }
     value = read;
     return true;
@@ -403,7 +408,7 @@ bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& res
 bool parse_qst_fidelity(const std::string& text, double& result)
 {
     try {
-        result = std::stod(text);
+        result = Utils::stod_nearest(text);
         return true;
     } catch (const std::exception& error) { // std::invalid_argument or std::out_of_range, both "stod"
         TAVRIN_LOG(ERROR, "Exception happended: ", error.what());

@@ -89,7 +89,7 @@ ErrorCode _parser_task_result_json(JsonMsg::JsonParser& reply, std::string& resu
 
 /// The values of "taskResult", an array of decimal texts matching
 /// -?\d+\.\d+ as a whole. A text that does not match, or whose value is
-/// beyond a double's range, is skipped and makes the result UNDEFINED_ERROR;
+/// beyond the largest double, is skipped and makes the result UNDEFINED_ERROR;
 /// the others are still read.
 ErrorCode parser_expectation_result_vec(JsonMsg::JsonParser& reply, std::vector<double>& result);
 
@@ -122,8 +122,9 @@ bool read_strict_result_texts(const std::vector<std::string>& result_str, Outcom
 /// Density matrix text: an array of {"r": re, "i": im} objects, one map each.
 bool parse_qst_density(const std::string& text, std::vector<ProbabilityMap>& result);
 
-/// Fidelity text read as std::stod reads it; false and `result` untouched
-/// when no number can be read.
+/// Fidelity text read as std::stod finds its number, to the nearest double;
+/// false and `result` untouched when no number can be read or it is beyond
+/// the largest double.
 bool parse_qst_fidelity(const std::string& text, double& result);
 
 } // namespace QTavrinOS

@@ -1,11 +1,17 @@
 #include "QTavrinOS/Transport/StrictJson.h"
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+
+#include "Utils/DecimalReading.h"
 
 namespace QTavrinOS::strict_json {
 
@@ -15,10 +21,41 @@ namespace {
 /// must be (the iterative one takes about a third longer on them), and safe
 /// with the depth bound below, which stops it after at most kMaxNestingDepth
 /// levels of recursion (about 100 KB of stack in an unoptimised build).
-/// Numbers are read correctly rounded, as the interpreter reads them: the
-/// default reading misses the last bit of about a third of the values that
-/// carry 17 significant digits.
-constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseFullPrecisionFlag;
+/// Numbers come as their text and are read here, correctly rounded, as the
+/// interpreter reads them: RapidJSON's default reading misses the last bit of
+/// about a third of the values that carry 17 significant digits, and its
+/// full-precision reading overflows and reads outside its tables on long
+/// digit runs.
+constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseNumbersAsStringsFlag;
+
+/// Hands a number's text on as RapidJSON would have read it: an integer
+/// literal that fits 32 or 64 bits as such an integer, any other number as
+/// the double nearest its value (the infinity of its sign beyond the largest
+/// double, as RapidJSON's own reading gives it; the literals that RapidJSON
+/// refuses as too big never get here).
+bool add_number(rapidjson::Document& document, std::string_view literal)
+{
+    const char* const first = literal.data();
+    const char* const last = first + literal.size();
+    if (literal.find_first_of(".eE") == std::string_view::npos) {
+        if (literal.front() == '-') {
+            std::int64_t whole = 0;
+            if (std::from_chars(first, last, whole).ec == std::errc()) {
+                return whole >= std::numeric_limits<std::int32_t>::min() ? document.Int(static_cast<int>(whole))
+                                                                         : document.Int64(whole);
+            }
+        } else {
+            std::uint64_t whole = 0;
+            if (std::from_chars(first, last, whole).ec == std::errc()) {
+                return whole <= std::numeric_limits<std::uint32_t>::max() ? document.Uint(static_cast<unsigned>(whole))
+                                                                          : document.Uint64(whole);
+            }
+        }
+    }
+    double value = 0.0;
+    Utils::read_nearest_double(first, last, value);
+    return document.Double(value);
+}
 
 /// Passes the parser's events on to the document that is being built and
 /// stops the parse at the first array or object beyond the depth bound.
@@ -33,9 +70,9 @@ public:
     bool Int64(int64_t i) { return m_document.Int64(i); }
     bool Uint64(uint64_t i) { return m_document.Uint64(i); }
     bool Double(double d) { return m_document.Double(d); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/)
     {
-        return m_document.RawNumber(text, length, copy);
+        return add_number(m_document, std::string_view(text, length));
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy)
     {

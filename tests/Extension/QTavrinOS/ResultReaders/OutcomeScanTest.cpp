@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "QTavrinOS/ResultReaders/OutcomeScan.h"
+#include "support/DecimalTexts.h"
 
 namespace {
 
@@ -115,4 +116,17 @@ TEST(OutcomeScan, HandsOverPairsAsItReadsAndCompletesOnlyOnAWholeText)
     EXPECT_TRUE(whole.complete());
     const std::vector<std::pair<std::string_view, double>> expected{{"b", 0.5}, {"a", 0.25}};
     EXPECT_EQ(pairs, expected);
+}
+
+TEST(OutcomeScan, ReadsNumbersToTheNearestDouble)
+{
+    for (const auto& c : tavrin_test::decimal_texts_within_range()) {
+        const std::string text = R"({"key":["a"],"value":[)" + c.text + "]}";
+        ScannedOutcomes scanned;
+        ASSERT_TRUE(scan_outcomes(text, OutcomeKind::probability, scanned, true)) << c.text.substr(0, 40);
+        EXPECT_PRED2(tavrin_test::same_double, scanned.probability(0), c.value) << c.text.substr(0, 40);
+    }
+    ScannedOutcomes zeros;
+    ASSERT_TRUE(scan_outcomes(R"({"key":["a"],"value":[-0]})", OutcomeKind::probability, zeros));
+    EXPECT_EQ(zeros.probability(0), 0.0);
 }

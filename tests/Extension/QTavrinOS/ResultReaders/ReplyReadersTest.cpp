@@ -8,6 +8,7 @@
 #include "QTavrinOS/Service/QTavrinService.h"
 #include "QTavrinOS/Transport/JsonErrors.h"
 #include "QTavrinOS/Transport/UrlOverrideFile.h"
+#include "support/DecimalTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -140,6 +141,21 @@ TEST_F(ReplyReaders, FinishedResultsLandInTheSlotOfTheirKind)
     EXPECT_DOUBLE_EQ(service->qst_fidelity(), 0.875);
 }
 
+TEST_F(ReplyReaders, NumbersAreReadToTheNearestDouble)
+{
+    for (const auto& c : tavrin_test::decimal_texts_within_range()) {
+        const std::string where = c.text.substr(0, 40);
+        std::string unused;
+        std::string reply = result_reply("3", "5", task_result(R"({"key":["a"],"value":[)" + c.text + "]}"));
+        ASSERT_FALSE(service->parser_result_json(reply, unused)) << where;
+        EXPECT_PRED2(tavrin_test::same_double, service->prob_result().at("a"), c.value) << where;
+
+        reply = result_reply("3", "7", task_result("{}") + R"(,"qstfidelity":")" + c.text + "\"");
+        ASSERT_FALSE(service->parser_result_json(reply, unused)) << where;
+        EXPECT_PRED2(tavrin_test::same_double, service->qst_fidelity(), c.value) << where;
+    }
+}
+
 TEST_F(ReplyReaders, DensityMatrixTakesTheLargestSquareRowByRow)
 {
     // Five elements: the first four make a 2 x 2 matrix, the fifth is left over.
@@ -164,6 +180,9 @@ TEST_F(ReplyReaders, FailuresInsideTheRecordBecomeOneConvertedError)
         {result_reply("3", "8", task_result("{}")), "quantum machine type error"},
         {result_reply("4", "5", ""), "Task run failed"},
         {result_reply("3", "5", task_result(R"({"key":["0"],"value":["0.5"]})")), ""},
+        {result_reply("3", "5", task_result(R"({"key":["0"],"value":[0.5,0.5]})")), "key and value counts differ"},
+        {result_reply("3", "0", task_result(R"({"ResultType":1,"Key":["0"],"Value":[1.0,0.0]})")),
+         "key and value counts differ"},
         {result_reply("3", "5", R"(,"taskResult":"not json")"), ""},
         {result_reply("3", "7", task_result("{}") + R"(,"qstfidelity":"high")"), ""},
         {R"({"success":true,"obj":{"qcodeTaskNewVo":{"taskResultList":[]}}})", ""},

@@ -6,10 +6,12 @@
 
 #include "QTavrinOS/ResultReaders/ResultParsers.h"
 #include "QTavrinOS/Transport/JsonErrors.h"
+#include "support/DecimalTexts.h"
 
 using QTavrinOS::CountMap;
 using QTavrinOS::ErrorCode;
 using QTavrinOS::ProbabilityMap;
+using tavrin_test::same_double;
 
 namespace {
 
@@ -151,7 +153,8 @@ TEST(ExpectationResultReader, TakesPlainDecimalsOnly)
 TEST(ExpectationResultReader, HugeNumbersAreFailedReadsNotCrashes)
 {
     // 200 KB of digits: a matcher that recursed with the text's length would
-    // overflow the stack; 400 digits are beyond a double's range.
+    // overflow the stack; 400 digits are beyond a double's range, while 400
+    // zeros after the point are a value too small for one: zero.
     const std::string huge = std::string(200000, '7') + ".5";
     const std::string beyond = std::string(400, '9') + ".0";
     const std::string tiny = "0." + std::string(400, '0') + "1";
@@ -159,7 +162,7 @@ TEST(ExpectationResultReader, HugeNumbersAreFailedReadsNotCrashes)
     const std::string reply = "{\"taskResult\":[\"" + huge + "\",\"" + beyond + "\",\"-" + beyond + "\",\"" + tiny +
                               "\",\"12345678901234567890.125\"]}";
     EXPECT_EQ(parse_reply(QTavrinOS::parser_expectation_result_vec, reply, values), ErrorCode::UNDEFINED_ERROR);
-    EXPECT_EQ(values, (std::vector<double>{12345678901234567890.125}));
+    EXPECT_EQ(values, (std::vector<double>{0.0, 12345678901234567890.125}));
 }
 
 TEST(ResultTextParsers, TheLenientOneTextParser)
@@ -256,4 +259,90 @@ TEST(TomographyParsers, FidelityText)
     EXPECT_FALSE(QTavrinOS::parse_qst_fidelity("", fidelity));
     EXPECT_FALSE(QTavrinOS::parse_qst_fidelity("1e999", fidelity));
     EXPECT_EQ(fidelity, 0.5);
+}
+
+TEST(ResultTextReaders, NumbersAreReadToTheNearestDouble)
+{
+    for (const auto& c : tavrin_test::decimal_texts_within_range()) {
+        const std::string text = R"({"key":["a"],"value":[)" + c.text + "]}";
+        const std::string where = c.text.substr(0, 40);
+
+        ProbabilityMap from_reply;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(
+            parse_reply(QTavrinOS::_parser_probability_result, R"({"taskResult":)" + quoted(text) + "}", from_reply),
+            ErrorCode::NO_ERROR_FOUND)
+            << where;
+        testing::internal::GetCapturedStdout();
+        ProbabilityMap from_text;
+        EXPECT_TRUE(QTavrinOS::parse_task_result(text, from_text)) << where;
+        std::vector<ProbabilityMap> from_list;
+        EXPECT_TRUE(QTavrinOS::parse_task_result(std::vector<std::string>{text}, from_list)) << where;
+        ASSERT_EQ(from_list.size(), 1u) << where;
+        for (const ProbabilityMap* map : {&from_reply, &from_text, &from_list[0]}) {
+            ASSERT_EQ(map->count("a"), 1u) << where;
+            EXPECT_PRED2(same_double, map->at("a"), c.value) << where;
+        }
+
+        double fidelity = 7.0;
+        EXPECT_TRUE(QTavrinOS::parse_qst_fidelity(c.text, fidelity)) << where;
+        EXPECT_PRED2(same_double, fidelity, c.value) << where;
+        std::vector<ProbabilityMap> density;
+        EXPECT_TRUE(QTavrinOS::parse_qst_density(R"([{"r":)" + c.text + R"(,"i":-0}])", density)) << where;
+        EXPECT_PRED2(same_double, density.at(0).at("r"), c.value) << where;
+        EXPECT_EQ(density.at(0).at("i"), 0.0) << where;
+        if (c.text.find_first_of("eE") == std::string::npos) {
+            std::vector<double> expectations;
+            EXPECT_EQ(parse_reply(QTavrinOS::parser_expectation_result_vec,
+                                  R"({"taskResult":[)" + quoted(c.text) + "]}", expectations),
+                      ErrorCode::NO_ERROR_FOUND)
+                << where;
+            ASSERT_EQ(expectations.size(), 1u) << where;
+            EXPECT_PRED2(same_double, expectations[0], c.value) << where;
+        }
+    }
+}
+
+TEST(ResultTextReaders, ArraysOfDifferentLengthsGiveNoPairs)
+{
+    // More values than keys, or more keys than values: every reader refuses the text.
+    const char* const texts[] = {
+        R"({"key":["00","11"],"value":[0.5,0.5,0.25]})",
+        R"({"key":["00","11"],"value":[0.5]})",
+        R"({"Key":["00"],"Value":[1.0,0.0]})",
+        R"({"key":[],"value":[1.0]})",
+    };
+    for (const char* text : texts) {
+        ProbabilityMap map;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(parse_reply(QTavrinOS::_parser_probability_result, R"({"taskResult":)" + quoted(text) + "}", map),
+                  ErrorCode::JSON_FIELD_ERROR)
+            << text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << text;
+        EXPECT_TRUE(map.empty()) << text;
+        std::vector<ProbabilityMap> maps;
+        EXPECT_EQ(
+            parse_reply(QTavrinOS::_parser_probability_result_vec, R"({"taskResult":[)" + quoted(text) + "]}", maps),
+            ErrorCode::JSON_FIELD_ERROR)
+            << text;
+        EXPECT_TRUE(maps.empty()) << text;
+        EXPECT_TRUE(QTavrinOS::parse_task_result(std::string(text), map)) << text;
+        EXPECT_TRUE(map.empty()) << text;
+    }
+    // No keys and no values: an empty map, not a fault.
+    for (const char* empty : {R"({"key":[]})", R"({"key":[],"value":[]})"}) {
+        std::vector<ProbabilityMap> maps;
+        EXPECT_EQ(
+            parse_reply(QTavrinOS::_parser_probability_result_vec, R"({"taskResult":[)" + quoted(empty) + "]}", maps),
+            ErrorCode::NO_ERROR_FOUND)
+            << empty;
+        EXPECT_EQ(maps, std::vector<ProbabilityMap>(1)) << empty;
+    }
+    std::vector<CountMap> counts;
+    const std::string more_counts = R"({"probCount":[)" + quoted(R"({"key":["0"],"value":[3,4]})") + "]}";
+    EXPECT_EQ(parse_reply(QTavrinOS::_parser_prob_count_result_vec, more_counts, counts), ErrorCode::JSON_FIELD_ERROR);
+    EXPECT_TRUE(counts.empty());
+    std::vector<ProbabilityMap> listed;
+    EXPECT_FALSE(QTavrinOS::parse_task_result(std::vector<std::string>{texts[0]}, listed));
+    EXPECT_TRUE(listed.empty());
 }

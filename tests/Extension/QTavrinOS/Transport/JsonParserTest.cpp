@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -7,8 +8,10 @@
 
 #include "QTavrinOS/Transport/JsonParser.h"
 #include "QTavrinOS/Transport/StrictJson.h"
+#include "support/DecimalTexts.h"
 
 using JsonMsg::JsonParser;
+using tavrin_test::same_double;
 
 TEST(JsonParser, LoadsAnyRootKindAndRefusesTrailingText)
 {
@@ -71,6 +74,11 @@ TEST(JsonParser, IntegerKindsFollowTheLiteral)
         {R"({"n":4294967295})", true, false, 4294967295u, 0, 4294967295ul},
         {R"({"n":4294967296})", false, false, 0u, 0, 4294967296ul},
         {R"({"n":1000.0})", false, false, 0u, 0, 0ul},
+        {R"({"n":-0})", true, true, 0u, 0, 0ul},
+        {R"({"n":-2147483648})", false, true, 0u, std::numeric_limits<int>::min(), 0ul},
+        {R"({"n":-2147483649})", false, false, 0u, 0, 0ul},
+        {R"({"n":18446744073709551615})", false, false, 0u, 0, 18446744073709551615ul},
+        {R"({"n":18446744073709551616})", false, false, 0u, 0, 0ul},
         {R"({"n":"5"})", false, false, 0u, 0, 0ul},
         {R"({"n":null})", false, false, 0u, 0, 0ul},
     };
@@ -164,4 +172,43 @@ TEST(JsonParser, TextsNestedBeyondTheBoundAreRefusedBeforeTheStackRunsOut)
     EXPECT_TRUE(failure.too_deep);
     EXPECT_EQ(failure.message().rfind("Arrays and objects nested deeper than 512 levels.", 0), 0u) << failure.message();
     EXPECT_TRUE(document.IsObject() && document.HasMember("kept"));
+}
+
+TEST(JsonParser, NumbersAreReadToTheNearestDouble)
+{
+    for (const auto& c : tavrin_test::decimal_texts_within_range()) {
+        const std::string text = "{\"success\":true,\"x\":" + c.text + ",\"obj\":{\"token\":\"t\"}}";
+        JsonParser parser;
+        ASSERT_TRUE(parser.load_json(text.c_str())) << c.text.substr(0, 40);
+        ASSERT_TRUE(parser.member("x")->IsDouble()) << c.text.substr(0, 40);
+        EXPECT_PRED2(same_double, parser.member("x")->GetDouble(), c.value) << c.text.substr(0, 40);
+        EXPECT_TRUE(parser.has_member("obj"));
+
+        // Reading in place takes its own path through the parser.
+        std::string in_place = text;
+        JsonParser direct;
+        ASSERT_TRUE(direct.load_json_in_place(in_place.data())) << c.text.substr(0, 40);
+        EXPECT_PRED2(same_double, direct.member("x")->GetDouble(), c.value) << c.text.substr(0, 40);
+    }
+}
+
+TEST(JsonParser, NumbersBeyondTheLargestDoubleAreRefusedOrInfinite)
+{
+    // The literals that the parser's own scan finds too big do not load; the
+    // others are the infinity of their sign.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const std::string& refused :
+         {std::string("[1e400]"), std::string("[-0.1e310]"), "[1" + std::string(400, '0') + "]"}) {
+        JsonParser parser;
+        EXPECT_FALSE(parser.load_json(refused.c_str())) << refused;
+    }
+    const struct {
+        const char* text;
+        double value;
+    } infinite[] = {{"[1.7976931348623159e308]", inf}, {"[-1.8e308]", -inf}, {"[18e307]", inf}};
+    for (const auto& c : infinite) {
+        JsonParser parser;
+        ASSERT_TRUE(parser.load_json(c.text)) << c.text;
+        EXPECT_EQ(parser.root()[0].GetDouble(), c.value) << c.text;
+    }
 }
