@@ -41,20 +41,22 @@ inline long _insert(long i, size_t p, size_t q)
 }
 
 /// Zero bits at ascending positions p0 < p1 < p2 (and the four- and five-position
-/// forms), in one step from the masks 2^(pj - j) - 1.
-inline long _insert(long i, size_t p0, size_t p1, size_t p2)
+/// forms), in one step from the masks 2^(pj - j) - 1. Always inlined, at every
+/// optimisation level: the AVX2 unit calls them, and an out-of-line copy
+/// compiled there could become the one every other unit links.
+[[gnu::always_inline]] inline long _insert(long i, size_t p0, size_t p1, size_t p2)
 {
     const long m0 = (1L << p0) - 1, m1 = (1L << (p1 - 1)) - 1, m2 = (1L << (p2 - 2)) - 1;
     return (i & m0) | ((i & (m1 & ~m0)) << 1) | ((i & (m2 & ~m1)) << 2) | ((i & ~m2) << 3);
 }
 
-inline long _insert(long i, size_t p0, size_t p1, size_t p2, size_t p3)
+[[gnu::always_inline]] inline long _insert(long i, size_t p0, size_t p1, size_t p2, size_t p3)
 {
     const long m0 = (1L << p0) - 1, m1 = (1L << (p1 - 1)) - 1, m2 = (1L << (p2 - 2)) - 1, m3 = (1L << (p3 - 3)) - 1;
     return (i & m0) | ((i & (m1 & ~m0)) << 1) | ((i & (m2 & ~m1)) << 2) | ((i & (m3 & ~m2)) << 3) | ((i & ~m3) << 4);
 }
 
-inline long _insert(long i, size_t p0, size_t p1, size_t p2, size_t p3, size_t p4)
+[[gnu::always_inline]] inline long _insert(long i, size_t p0, size_t p1, size_t p2, size_t p3, size_t p4)
 {
     const long m0 = (1L << p0) - 1, m1 = (1L << (p1 - 1)) - 1, m2 = (1L << (p2 - 2)) - 1, m3 = (1L << (p3 - 3)) - 1,
                m4 = (1L << (p4 - 4)) - 1;

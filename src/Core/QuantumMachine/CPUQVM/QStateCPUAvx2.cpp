@@ -193,8 +193,10 @@ template <typename T> __m256i lane_mask(const bool (&set)[Lanes<T>::WIDTH])
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(slots));
 }
 
-/// The base index of group g: g with zero bits at the sorted targets.
-template <int N> long group_base(long g, const size_t* t)
+/// The base index of group g: g with zero bits at the sorted targets. Always
+/// inlined, like the index helpers it calls: the loop over blocks calls it once
+/// per block.
+template <int N> [[gnu::always_inline]] inline long group_base(long g, const size_t* t)
 {
     if constexpr (N == 3)
         return _insert(g, t[0], t[1], t[2]);
