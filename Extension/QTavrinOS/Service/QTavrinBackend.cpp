@@ -85,15 +85,32 @@ std::string QTavrinBackend::url_problem() const
     return m_machine ? m_machine->url_problem() : std::string();
 }
 
-// The log-in forwarders and get_token do not initialise the client: a log-in
-// reaches the stored URL even when its host and port could not be split.
+std::string QTavrinBackend::stop_reason(ErrorCode stop) const
+{
+    if (stop == ErrorCode::ERR_INVALID_URL) {
+        return "unusable URL \"" + m_url + "\": " + url_problem();
+    }
+    if (stop == ErrorCode::ERR_TCP_INIT_FATLT) {
+        return "the machine client is not initialised";
+    }
+    return "the log-in failed: " + login_failure_reason();
+}
+
+// The log-in forwarders and get_token do not initialise the client, but a
+// refused URL stops them as it stops every task: it reaches no service.
 ErrorCode QTavrinBackend::execute_login_tavrin_api(const std::string& api_key)
 {
+    if (!url_problem().empty()) {
+        return ErrorCode::ERR_INVALID_URL;
+    }
     return m_machine ? m_machine->execute_login_tavrin_api(api_key) : ErrorCode::ERR_TCP_INIT_FATLT;
 }
 
 ErrorCode QTavrinBackend::execute_login_tavrin(const std::string& username, const std::string& password)
 {
+    if (!url_problem().empty()) {
+        return ErrorCode::ERR_INVALID_URL;
+    }
     return m_machine ? m_machine->execute_login_tavrin(username, password) : ErrorCode::ERR_TCP_INIT_FATLT;
 }
 
@@ -124,6 +141,9 @@ std::string QTavrinBackend::login_failure_reason() const
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)
 {
+    if (!url_problem().empty()) {
+        return ErrorCode::ERR_INVALID_URL;
+    }
     return m_machine ? m_machine->read_login_reply(reply) : ErrorCode::ERR_TCP_INIT_FATLT;
 }
 
