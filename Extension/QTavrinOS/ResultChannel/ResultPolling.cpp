@@ -22,7 +22,8 @@
 
 namespace QTavrinOS {
 
-// Both queries carry the token: after a failed log-in they would only be refused.
+// Neither query goes out through a refused URL, nor without the token after a
+// failed log-in: the task-state query needs it held, the other one carries it.
 
 bool QTavrinBackend::execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result)
 {

@@ -96,22 +96,14 @@ std::string QTavrinBackend::stop_reason(ErrorCode stop) const
     return "the log-in failed: " + login_failure_reason();
 }
 
-// The log-in forwarders and get_token do not initialise the client, but a
-// refused URL stops them as it stops every task: it reaches no service.
 ErrorCode QTavrinBackend::execute_login_tavrin_api(const std::string& api_key)
 {
-    if (!url_problem().empty()) {
-        return ErrorCode::ERR_INVALID_URL;
-    }
-    return m_machine ? m_machine->execute_login_tavrin_api(api_key) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.execute_login_tavrin_api(api_key); });
 }
 
 ErrorCode QTavrinBackend::execute_login_tavrin(const std::string& username, const std::string& password)
 {
-    if (!url_problem().empty()) {
-        return ErrorCode::ERR_INVALID_URL;
-    }
-    return m_machine ? m_machine->execute_login_tavrin(username, password) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.execute_login_tavrin(username, password); });
 }
 
 bool QTavrinBackend::init_with_config(const std::string& path)
@@ -141,10 +133,7 @@ std::string QTavrinBackend::login_failure_reason() const
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)
 {
-    if (!url_problem().empty()) {
-        return ErrorCode::ERR_INVALID_URL;
-    }
-    return m_machine ? m_machine->read_login_reply(reply) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.read_login_reply(reply); });
 }
 
 } // namespace QTavrinOS

@@ -194,6 +194,17 @@ private:
         return machine != nullptr ? task(*machine) : stop;
     }
 
+    /// `call` on the machine client, which it does not initialise (a log-in
+    /// reaches the stored URL), unless the URL was refused (32
+    /// ERR_INVALID_URL: it reaches no service) or there is no client yet.
+    template <typename Call> ErrorCode on_usable_url(Call&& call)
+    {
+        if (!url_problem().empty()) {
+            return ErrorCode::ERR_INVALID_URL;
+        }
+        return m_machine ? call(*m_machine) : ErrorCode::ERR_TCP_INIT_FATLT;
+    }
+
     /// A result reader that is a member of the machine client, bound to it;
     /// it may be filed with a callback, which lives no longer than the client.
     template <typename Reader> static auto bound_reader(QTavrinMachineImp& machine, Reader reader)
