@@ -14,6 +14,8 @@ import unittest
 
 import zorvex3  # registers the program type the methods take
 import standin_case
+from counting_listener import CountingListener
+from test_tavrin_service_hostile_server import native_output
 from test_tavrin_service_methods import INTS, METHOD_TABLE, PROG, PROGS, TEXTS
 from tavrin_service import ErrorCode, QTavrinServiceBase
 from zorvex3 import CNOT, H, measure
@@ -373,28 +375,105 @@ class ParserAndBodyTest(ServiceTestCase):
         self.assertEqual(self.standin.requests(RUN_PATH), [])
 
 
+def method_arguments(params, url, port):
+    """Keyword arguments for one overload of the method table: `url` for
+    init_config, `port` for tcp_recv."""
+    by_name = {"url": url, "ip": "127.0.0.1", "port": port, "is_save": False, "log_cout": False,
+               "result_str": result_text(["0"], [1]), "json_str": "{}", "rep_json": "{}",
+               "config_str": '{"ChipID": "any_quantum_chip"}', "hamiltonian": "Z0"}
+    by_kind = {PROG: bell_program(), PROGS: [bell_program()], TEXTS: [BELL_TEXT], INTS: [0, 1], "int": 10,
+               "bool": True, "str": "text"}
+    kwargs = {}
+    for name, kind, _ in params:
+        if name in by_name:
+            kwargs[name] = [by_name[name]] if kind == TEXTS else by_name[name]
+        else:
+            kwargs[name] = by_kind[kind]
+    return kwargs
+
+
 class MethodTableCallTest(ServiceTestCase):
     """Calls every overload of the method table with each parameter given by
     its documented keyword, and checks the Python type of what comes back."""
-
-    def argument(self, name, kind):
-        by_name = {"url": self.standin.base_url, "ip": "127.0.0.1", "port": free_port(), "is_save": False, "log_cout": False,
-                   "result_str": result_text(["0"], [1]), "json_str": "{}", "rep_json": "{}",
-                   "config_str": '{"ChipID": "any_quantum_chip"}', "hamiltonian": "Z0"}
-        if name in by_name:
-            return [by_name[name]] if kind == TEXTS else by_name[name]
-        by_kind = {PROG: bell_program(), PROGS: [bell_program()], TEXTS: [BELL_TEXT], INTS: [0, 1], "int": 10,
-                   "bool": True, "str": "text"}
-        return by_kind[kind]
 
     def test_every_overload_answers_to_its_keywords(self):
         result_types = {"str": str, "float": float, "None": type(None), "tavrin_service.ErrorCode": ErrorCode,
                         "list": list, "List[float]": list}
         for name, params, result in METHOD_TABLE:
-            kwargs = {param: self.argument(param, kind) for param, kind, _ in params}
+            kwargs = method_arguments(params, self.standin.base_url, free_port())
             with self.subTest(method=name, parameters=list(kwargs)):
                 value = getattr(self.service(), name)(**kwargs)
                 self.assertIsInstance(value, result_types.get(result, dict if result.startswith("Dict") else list))
+
+
+class StoppedServiceTest(ServiceTestCase):
+    """A service whose URL was refused reaches nothing, and one whose log-in
+    failed sends no request that needs the token: every such call returns at
+    once, with the code that stopped it where the call returns a code."""
+
+    # Where the code is: the getters' lists hold an ErrorCode at 1, the query
+    # lists a plain int at 2; get_token returns it.
+    CODE_AT = {"get_token": None, "get_expectation_result": 1, "get_measure_result": 1, "_get_qst_result": 1,
+               "_get_qst_density_result": 1, "_get_qst_fidelity_result": 1, "query_result": 2,
+               "query_task_state_vec": 2}
+    # Calls that post nothing to the service (tcp_recv waits on the channel it is given).
+    LOCAL = {"init_config", "get_token", "build_init_msg", "build_task_msg", "build_task_proto_msg",
+             "build_expectation_task_msg", "build_qst_task_msg", "build_query_msg", "tcp_recv", "parser_sync_result",
+             "parser_expectation_result", "parse_task_result", "parse_probability_result",
+             "parse_prob_counts_result", "output_version"}
+    # Calls whose requests carry no token: a failed log-in does not stop them.
+    TOKENLESS = {"noise_learning", "async_em_compute", "em_compute"}
+    EMPTY = ({}, [], "", 0.0, ["", "", ""])
+    LOGIN_CODE = 5
+
+    def call_at_once(self, service, name, params):
+        """The call's result, or the RuntimeError it raised, after checking that it took at most 1 s."""
+        # Port 0: tcp_recv waits on port 1, where nothing listens.
+        kwargs = method_arguments(params, self.standin.base_url, 0)
+        if "config_str" in kwargs:
+            kwargs["config_str"] = '{"ChipID": 72}'  # a configuration that would go out
+        start = time.monotonic()
+        try:
+            with native_output():
+                value = getattr(service, name)(**kwargs)
+        except RuntimeError as error:
+            value = error
+        self.assertLess(time.monotonic() - start, 1.0)
+        return value
+
+    def check_stopped(self, name, value, code):
+        if name in self.CODE_AT:
+            where = self.CODE_AT[name]
+            self.assertEqual(int(value if where is None else value[where]), code)
+        elif name == "run_simulator":
+            self.assertIsInstance(value, RuntimeError)
+        elif name not in self.LOCAL:
+            self.assertIn(value, self.EMPTY)
+
+    def test_a_refused_url_stops_every_call(self):
+        with CountingListener() as listener:
+            # Refused for what follows its last ':'; libcurl would still reach the listener.
+            url = "http://127.0.0.1:%d/base:" % listener.port
+            for name, params, _ in METHOD_TABLE:
+                with self.subTest(method=name, parameters=[p[0] for p in params]):
+                    with native_output():
+                        service = QTavrinServiceBase(url, False, api_key="k")
+                    value = self.call_at_once(service, name, params)
+                    self.check_stopped(name, value, int(ErrorCode.ERR_INVALID_URL))
+                    self.assertEqual(listener.connections, 0)
+
+    def test_a_failed_log_in_stops_every_call_that_needs_the_token(self):
+        self.standin.script([{"path": "/management/tavrinosmachinelogin", "error_code": self.LOGIN_CODE}])
+        for name, params, _ in METHOD_TABLE:
+            if name in self.LOCAL or name in self.TOKENLESS:
+                continue
+            with self.subTest(method=name, parameters=[p[0] for p in params]):
+                with native_output():
+                    service = QTavrinServiceBase(self.standin.base_url, False, api_key="k")
+                posted = len(self.standin.requests())
+                value = self.call_at_once(service, name, params)
+                self.check_stopped(name, value, self.LOGIN_CODE)
+                self.assertEqual(len(self.standin.requests()), posted)
 
 
 class InterpreterTest(ServiceTestCase):

@@ -13,6 +13,7 @@ import unittest
 
 import zorvex3  # registers the program type the methods take
 import standin_case
+from counting_listener import CountingListener
 from tavrin_service import ErrorCode, QTavrinServiceBase
 from tavrin_standin.harness import StandIn
 from zorvex3 import CNOT, H, measure
@@ -283,6 +284,25 @@ class ArgumentTest(HostileServerTestCase):
             self.assertEqual(service.run(bell_program()), {})
             self.assertEqual(service.async_run(bell_program()), "")
         self.assertNotIn("stoul", output["out"] + output["err"])
+
+
+class SchemeTest(HostileServerTestCase):
+    def test_only_http_and_https_urls_are_taken(self):
+        with CountingListener() as listener:
+            for scheme in ("ftp", "file", "gopher"):
+                url = "%s://127.0.0.1:%d" % (scheme, listener.port)
+                with self.subTest(url=url):
+                    with native_output() as output:
+                        service = QTavrinServiceBase(url, False, api_key=API_KEY)
+                        code = service.get_measure_result("task-1")[1]
+                    self.assertEqual(output["err"], 'tavrin_service: start failed with errCode 32 ERR_INVALID_URL: '
+                                                    'unusable URL "%s": its scheme "%s" is not http or https\n'
+                                     % (url, scheme))
+                    self.assertEqual(code, ErrorCode.ERR_INVALID_URL)
+            self.assertEqual(listener.connections, 0)
+        # The scheme is compared without case.
+        service = QTavrinServiceBase("HTTP" + self.standin.base_url[len("http"):], False, api_key=API_KEY)
+        self.assertEqual(service.run(bell_program()), {"00": 0.5, "11": 0.5})
 
 
 class SecretAndLogInTest(HostileServerTestCase):

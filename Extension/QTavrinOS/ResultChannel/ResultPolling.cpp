@@ -2,6 +2,7 @@
 // finished task's reply), the result getters that query until the task has
 // ended, the compiled-program query and a stand-alone wait on the TCP result
 // channel.
+#include <cstdint>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -22,16 +23,26 @@
 
 namespace QTavrinOS {
 
+// Neither query goes out through a refused URL, nor without the token after a
+// failed log-in: the task-state query needs it held, the other one carries it.
+
 bool QTavrinBackend::execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result)
 {
-    return m_machine != nullptr && m_machine->execute_query_task_state(task_id, result);
+    ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+    QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
+    if (machine == nullptr) {
+        result.errCode = static_cast<std::size_t>(static_cast<std::int64_t>(to_int(stop))); // sign-extended
+        result.errInfo = stop_reason(stop);
+        return false;
+    }
+    return machine->execute_query_task_state(task_id, result);
 }
 
 bool QTavrinBackend::execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate)
 {
-    // The query carries the token: after a failed log-in it would only be refused.
-    return m_machine != nullptr && m_machine->missing_token_code() == ErrorCode::NO_ERROR_FOUND &&
-           m_machine->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
+    ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
+    QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
+    return machine != nullptr && machine->execute_query_compile_prog(std::move(task_id), prog, without_compensate);
 }
 
 } // namespace QTavrinOS
@@ -116,8 +127,12 @@ bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task
         TavrinTaskQueryResult record;
         TaskFailure failure{ErrorCode::NO_ERROR_FOUND, {}};
         if (!await_task_end(backend, task_id, record)) {
-            failure = {task_id.empty() ? ErrorCode::ERR_PARAMETER : ErrorCode::JSON_FIELD_ERROR,
-                       "the state query of task \"" + task_id + "\" failed"};
+            // A query kept from being sent left the code that stopped it; a
+            // record with a code of its own would have ended the wait before.
+            failure = record.errCode != 0
+                          ? TaskFailure{record_code(record), record.errInfo}
+                          : TaskFailure{task_id.empty() ? ErrorCode::ERR_PARAMETER : ErrorCode::JSON_FIELD_ERROR,
+                                        "the state query of task \"" + task_id + "\" failed"};
         } else if (!ended_without_result(record, failure) && !read(record, failure)) {
             failure.code = ErrorCode::JSON_FIELD_ERROR;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // What one task-state query returns. The caller owns the record; a query
-// fills it in place and leaves it untouched when it fails.
+// fills it in place and leaves it untouched when it fails, except that a
+// query that could not be sent at all (a refused URL, a failed log-in)
+// writes errCode and errInfo: the code that stopped it and why.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -85,16 +85,25 @@ std::string QTavrinBackend::url_problem() const
     return m_machine ? m_machine->url_problem() : std::string();
 }
 
-// The log-in forwarders and get_token do not initialise the client: a log-in
-// reaches the stored URL even when its host and port could not be split.
+std::string QTavrinBackend::stop_reason(ErrorCode stop) const
+{
+    if (stop == ErrorCode::ERR_INVALID_URL) {
+        return "unusable URL \"" + m_url + "\": " + url_problem();
+    }
+    if (stop == ErrorCode::ERR_TCP_INIT_FATLT) {
+        return "the machine client is not initialised";
+    }
+    return "the log-in failed: " + login_failure_reason();
+}
+
 ErrorCode QTavrinBackend::execute_login_tavrin_api(const std::string& api_key)
 {
-    return m_machine ? m_machine->execute_login_tavrin_api(api_key) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.execute_login_tavrin_api(api_key); });
 }
 
 ErrorCode QTavrinBackend::execute_login_tavrin(const std::string& username, const std::string& password)
 {
-    return m_machine ? m_machine->execute_login_tavrin(username, password) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.execute_login_tavrin(username, password); });
 }
 
 bool QTavrinBackend::init_with_config(const std::string& path)
@@ -124,7 +133,7 @@ std::string QTavrinBackend::login_failure_reason() const
 
 ErrorCode QTavrinBackend::get_token(std::string& reply)
 {
-    return m_machine ? m_machine->read_login_reply(reply) : ErrorCode::ERR_TCP_INIT_FATLT;
+    return on_usable_url([&](QTavrinMachineImp& machine) { return machine.read_login_reply(reply); });
 }
 
 } // namespace QTavrinOS

@@ -38,6 +38,9 @@ public:
     bool init(const std::string& url, bool log_cout);
     /// Why the machine client refused the base URL; empty when it did not.
     std::string url_problem() const;
+    /// The caller's error text for a task or query that `stop` kept from
+    /// being sent: the refused URL and why, or why the log-in failed.
+    std::string stop_reason(ErrorCode stop) const;
 
     /// Reads {"log_cout": bool, "tavrin_url": string} from a file and calls init.
     bool init_with_config(const std::string& path);
@@ -49,10 +52,12 @@ public:
     /// Signal handler: ends the process as the signal itself would.
     static void abort(int signal);
 
+    /// 32 ERR_INVALID_URL without a post when the base URL was refused.
     ErrorCode execute_login_tavrin_api(const std::string& api_key);
     ErrorCode execute_login_tavrin(const std::string& username, const std::string& password);
 
-    /// Reads a log-in reply posted by the caller and keeps its token.
+    /// Reads a log-in reply posted by the caller and keeps its token; 32
+    /// ERR_INVALID_URL, reading nothing, when the base URL was refused.
     ErrorCode get_token(std::string& reply);
 
     /// Why the last log-in failed, in a text without secrets; empty when it did not.
@@ -110,7 +115,11 @@ public:
 
     // ---- task queries ---------------------------------------------------------------
 
+    /// False without a post when the query cannot go (a refused URL, a failed
+    /// log-in: see ready_machine); the record then carries the code that
+    /// stopped it and why, and is otherwise left as it was.
     bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result);
+    /// False without a post when the query cannot go (see ready_machine).
     bool execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate);
 
     // ---- runs on the cloud's simulators, posted to "/task/run" ------------------------
@@ -183,6 +192,17 @@ private:
         ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
         QTavrinMachineImp* machine = ready_machine(needs, stop, start_line);
         return machine != nullptr ? task(*machine) : stop;
+    }
+
+    /// `call` on the machine client, which it does not initialise (a log-in
+    /// reaches the stored URL), unless the URL was refused (32
+    /// ERR_INVALID_URL: it reaches no service) or there is no client yet.
+    template <typename Call> ErrorCode on_usable_url(Call&& call)
+    {
+        if (!url_problem().empty()) {
+            return ErrorCode::ERR_INVALID_URL;
+        }
+        return m_machine ? call(*m_machine) : ErrorCode::ERR_TCP_INIT_FATLT;
     }
 
     /// A result reader that is a member of the machine client, bound to it;

@@ -82,11 +82,10 @@ void QTavrinService::start_up(std::string& url, bool log_cout, const std::functi
         m_tavrin_backend = std::make_unique<QTavrinOS::QTavrinBackend>();
         const bool ready = m_tavrin_backend->init(url, log_cout);
         TAVRIN_LOG(INFO, "m_tavrin_backend init return ", ready ? "1" : "0");
-        const std::string url_problem = m_tavrin_backend->url_problem();
-        if (!url_problem.empty()) {
+        if (!m_tavrin_backend->url_problem().empty()) {
             // No call can reach a service through this URL, the log-in included.
             announce_failure("start", QTavrinOS::ErrorCode::ERR_INVALID_URL,
-                             "unusable URL \"" + url + "\": " + url_problem);
+                             m_tavrin_backend->stop_reason(QTavrinOS::ErrorCode::ERR_INVALID_URL));
         } else if (log_in) {
             log_in();
         }

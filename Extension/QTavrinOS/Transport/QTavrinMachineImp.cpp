@@ -72,15 +72,38 @@ bool read_port(const std::string& text, std::uint16_t& port, bool& out_of_range)
     return true;
 }
 
+/// The schemes the client speaks, in libcurl's spelling of a protocol list.
+const char* const kSpokenProtocols = "http,https";
+
+/// False for a URL that names a scheme ("name://") other than http or https
+/// in any case; a URL that names none is left to the host and port checks.
+bool names_spoken_scheme(const std::string& url, std::string& scheme)
+{
+    const auto end = url.find("://");
+    if (end == std::string::npos) {
+        return true;
+    }
+    scheme = url.substr(0, end);
+    std::string lower = scheme;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "http" || lower == "https";
+}
+
 BaseUrlParts split_base_url(const std::string& url)
 {
     BaseUrlParts parts;
     const auto colon = url.rfind(':');
     const std::string port_text = colon == std::string::npos ? url : url.substr(colon + 1);
     bool out_of_range = false;
+    std::string scheme;
     if (url.empty()) {
         parts.problem = "it is empty";
         parts.logged = "invalid port";
+    } else if (!names_spoken_scheme(url, scheme)) {
+        // libcurl would speak whatever the URL names (files, mail, directories).
+        parts.problem = "its scheme \"" + scheme + "\" is not http or https";
+        parts.logged = "invalid scheme";
     } else if (port_text.empty()) {
         parts.problem = "nothing follows its last ':'";
         parts.logged = "invalid port";
@@ -270,6 +293,9 @@ void set_post_options(CURL* handle, curl_slist* headers, const std::string& url,
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Pauses::get().transfer_timeout.count()));
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // Whatever a URL or a redirect names, no other protocol is spoken.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kSpokenProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kSpokenProtocols);
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

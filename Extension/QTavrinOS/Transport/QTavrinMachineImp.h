@@ -40,8 +40,9 @@ public:
     // --- set-up and transport ---------------------------------------------
 
     /// Splits the base URL into host and port. True at once after an earlier
-    /// success; false for a URL that yields no host or no port in 0..65535
-    /// (a URL without a port among them), with the reason in url_problem().
+    /// success; false for a URL that names a scheme other than http or https,
+    /// or yields no host or no port in 0..65535 (a URL without a port among
+    /// them), with the reason in url_problem().
     bool init(const std::string& url, bool log);
     /// Why the last init refused its URL; empty when it did not.
     const std::string& url_problem() const { return m_url_problem; }
@@ -49,7 +50,8 @@ public:
     /// One POST of a JSON object body (the flag member appended, bzip2 above
     /// 1 MiB). True with the reply body whatever the HTTP status; false with
     /// libcurl's error text when the transfer failed, or when the body is not
-    /// a JSON object (nothing sent, `reply` untouched).
+    /// a JSON object (nothing sent, `reply` untouched). Only http and https
+    /// are spoken: a URL of any other scheme fails as an unsupported protocol.
     bool curl_post(const std::string& url, const std::string& body, std::string& reply);
 
     /// How one post ended: with a reply, or with a failure that another try

@@ -307,7 +307,9 @@ TEST_F(ResultPolling, WithoutATokenTheGetterStopsAtOnce)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(refused.get_expectation_result("some-task", value, code, info));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(code, ErrorCode::JSON_FIELD_ERROR);
+    // The log-in's own code and reason, not a failed query.
+    EXPECT_EQ(code, ErrorCode::ERR_TASK_BUF_OVERFLOW);
+    EXPECT_EQ(info, "the log-in failed: the service refused it: scripted error");
     EXPECT_TRUE(standin.requests("/task/realQuantum/query").empty());
 }
 

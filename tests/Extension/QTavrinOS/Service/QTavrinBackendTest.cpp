@@ -215,6 +215,18 @@ TEST(QTavrinBackendTasks, UnusableUrlPostsNothing)
     EXPECT_EQ(backend.async_execute_expectation_task(config, {0}, unused), "");
     EXPECT_EQ(backend.build_measure_task_msg(config), "");
     EXPECT_EQ(backend.build_qst_task_msg(config), "");
+
+    // Neither log-ins nor queries go out; a query's record says why.
+    EXPECT_EQ(backend.execute_login_tavrin_api("key"), ErrorCode::ERR_INVALID_URL);
+    EXPECT_EQ(backend.execute_login_tavrin("user", "pw"), ErrorCode::ERR_INVALID_URL);
+    std::string reply = R"({"errCode":0,"token":"t"})";
+    EXPECT_EQ(backend.get_token(reply), ErrorCode::ERR_INVALID_URL);
+    QTavrinOS::TavrinTaskQueryResult record;
+    record.taskState = "2";
+    EXPECT_FALSE(backend.execute_query_task_state("task-1", record));
+    EXPECT_EQ(record.errCode, 32u);
+    EXPECT_EQ(record.errInfo, "unusable URL \"\": it is empty");
+    EXPECT_EQ(record.taskState, "2");
 }
 
 } // namespace

@@ -117,6 +117,7 @@ TEST_F(ServiceStartUp, AnUnusableUrlIsAnnouncedAndEveryCallEndsWithTheInvalidUrl
         {"http://127.0.0.1", "it has no port"},
         {"http://127.0.0.1:port", "its port is not a number"},
         {"http://:8060", "it has no host"},
+        {"ftp://127.0.0.1:1", "its scheme \"ftp\" is not http or https"},
     };
     for (const auto& [url, problem] : cases) {
         std::unique_ptr<QTavrinService> service;
@@ -139,6 +140,15 @@ TEST_F(ServiceStartUp, AnUnusableUrlIsAnnouncedAndEveryCallEndsWithTheInvalidUrl
             }
         });
     }
+}
+
+TEST_F(ServiceStartUp, AnOverrideUrlOfAnotherSchemeIsRefusedLikeAGivenOne)
+{
+    write_override("gopher://127.0.0.1:1\n");
+    auto [log, err] = outputs_of([] { QTavrinService service(kNobodyListens, false, "key"); });
+    EXPECT_TRUE(contains(err, "tavrin_service: start failed with errCode 32 ERR_INVALID_URL: unusable URL "
+                              "\"gopher://127.0.0.1:1\": its scheme \"gopher\" is not http or https\n"))
+        << err;
 }
 
 TEST_F(ServiceStartUp, ClosingLineNamesTheEntryPoint)

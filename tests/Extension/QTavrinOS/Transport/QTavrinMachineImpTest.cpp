@@ -1,4 +1,5 @@
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -6,6 +7,8 @@
 
 #include "Extension/QTavrinOS/StandInFixture.h"
 #include "QTavrinOS/Transport/QTavrinMachineImp.h"
+#include "support/ScratchDir.h"
+#include "support/ShortPauses.h"
 #include "support/TestSupport.h"
 
 using QTavrinOS::QTavrinMachineImp;
@@ -51,6 +54,16 @@ TEST(MachineClientInit, AnUnusableUrlIsRefusedWithItsReason)
         {"", "it is empty"},
         {"https://:8443", "it has no host"},
         {"https://10.1.2.3:8443", ""},
+        // Only http and https, in any case.
+        {"ftp://10.1.2.3:21", "its scheme \"ftp\" is not http or https"},
+        {"FILE://localhost:1/etc", "its scheme \"FILE\" is not http or https"},
+        {"gopher://10.1.2.3:70", "its scheme \"gopher\" is not http or https"},
+        {"://10.1.2.3:8443", "its scheme \"\" is not http or https"},
+        {"HTTPS://10.1.2.3:8443", ""},
+        {"Http://10.1.2.3:8080/api", ""},
+        // Without a scheme the host is still the text after "//".
+        {"10.1.2.3:8443", "it has no host"},
+        {"//10.1.2.3:8443", ""},
     };
     for (const auto& [url, problem] : cases) {
         QTavrinMachineImp client;
@@ -234,6 +247,24 @@ TEST(PostRetries, FailuresThatNoRetryCanChangeEndTheTriesAtOnce)
         EXPECT_EQ(outcome, PostOutcome::final_failure) << c.url;
         EXPECT_EQ(failures, 1) << c.url;
         EXPECT_NE(reply.find(c.named), std::string::npos) << reply;
+    }
+}
+
+TEST(PostRetries, NoProtocolButHttpAndHttpsIsSpoken)
+{
+    const tavrin_test::ScopedPauses short_waits;
+    // A local file must never pass for the service's reply.
+    tavrin_test::ScratchDir dir;
+    const std::string file = dir.file("reply.json");
+    std::ofstream(file) << R"({"errCode":0,"token":"read-from-a-local-file"})";
+    for (const std::string& url : {"file://" + file, std::string("ftp://127.0.0.1:1/x"),
+                                   std::string("gopher://127.0.0.1:1/x"), std::string("dict://127.0.0.1:1/x")}) {
+        RetryingClient client;
+        std::string reply;
+        const auto [outcome, failures] = client.post_counting_failures(url, reply);
+        EXPECT_EQ(outcome, PostOutcome::final_failure) << url;
+        EXPECT_EQ(failures, 1) << url;
+        EXPECT_NE(reply.find("protocol"), std::string::npos) << url << ": " << reply;
     }
 }
 
