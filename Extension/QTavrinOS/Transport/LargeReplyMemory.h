@@ -5,6 +5,7 @@
 // huge pages instead (Utils/HugePages.h), and reservations that will be filled
 // whole are faulted in with one call.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace QTavrinOS {
@@ -12,5 +13,10 @@ namespace QTavrinOS {
 /// Reserves room for `capacity` bytes in `bytes` (as std::string::reserve),
 /// with a large reservation backed by huge pages and faulted in at once.
 void reserve_reply_memory(std::string& bytes, std::size_t capacity);
+
+/// Makes room in `bytes`, the reply received so far, for a piece of
+/// `incoming` bytes. `announced` is the reply's length as its header gave it
+/// (0 when it gave none).
+void make_room_for_reply(std::string& bytes, std::size_t incoming, std::uint64_t announced);
 
 } // namespace QTavrinOS
