@@ -16,7 +16,9 @@ void reserve_reply_memory(std::string& bytes, std::size_t capacity);
 
 /// Makes room in `bytes`, the reply received so far, for a piece of
 /// `incoming` bytes. `announced` is the reply's length as its header gave it
-/// (0 when it gave none).
+/// (0 when it gave none): its room is reserved at once, but its pages are
+/// taken only as the bytes arrive, 64 MiB ahead at most, so that a header
+/// alone costs no memory beyond that.
 void make_room_for_reply(std::string& bytes, std::size_t incoming, std::uint64_t announced);
 
 } // namespace QTavrinOS
