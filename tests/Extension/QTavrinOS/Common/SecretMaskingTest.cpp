@@ -87,16 +87,28 @@ TEST(SecretMasking, HeldValuesAreMaskedWhereverTheyStandForAsLongAsTheyAreHeld)
     EXPECT_EQ(QTavrinOS::mask_secrets("key\"7-xq"), "key\"7-xq") << "released with its holder";
 }
 
+namespace {
+
+struct MaskCase {
+    std::string text, masked;
+};
+
+void expect_masked_as(const std::vector<MaskCase>& cases)
+{
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
+    }
+}
+
+} // namespace
+
 TEST(SecretMasking, HeldValuesAreFoundHoweverJsonWritesTheirCharacters)
 {
     QTavrinOS::HeldSecrets held;
     held.hold("APIKEY-S3CR3T-9f1c2e");
     held.hold("tok/en/abc123");
     held.hold("schl\xC3\xBCssel-\xF0\x9F\x94\x91-42"); // a two-byte and a four-byte character
-    struct Case {
-        std::string text, masked;
-    };
-    const Case cases[] = {
+    expect_masked_as({
         {R"({"errCode":33,"errInfo":"bad key APIKEY\u002dS3CR3T-9f1c2e"})",
          R"({"errCode":33,"errInfo":"bad key ***"})"},
         {R"(x\u0041PIKEY-S3CR3T-9F1C2E\u002D\u0041PIKEY-S3CR3T-9f1c2\u0065y)",
@@ -113,10 +125,7 @@ TEST(SecretMasking, HeldValuesAreFoundHoweverJsonWritesTheirCharacters)
         // escapes that decode to something else leave the text as it is
         {R"(APIKEY\u002eS3CR3T-9f1c2e APIKEY\u002S3CR3T-9f1c2e)",
          R"(APIKEY\u002eS3CR3T-9f1c2e APIKEY\u002S3CR3T-9f1c2e)"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
-    }
+    });
 }
 
 TEST(SecretMasking, AShortHeldValueIsMaskedOnlyWhereItIsAWholeValue)
@@ -124,10 +133,7 @@ TEST(SecretMasking, AShortHeldValueIsMaskedOnlyWhereItIsAWholeValue)
     QTavrinOS::HeldSecrets held;
     held.hold("a");
     held.hold("Task");
-    struct Case {
-        std::string text, masked;
-    };
-    const Case cases[] = {
+    expect_masked_as({
         {"a", "***"},
         {"Task", "***"},
         {R"({"errCode":1,"errInfo":"a","msg":"\u0061","x":"Task"})",
@@ -136,10 +142,7 @@ TEST(SecretMasking, AShortHeldValueIsMaskedOnlyWhereItIsAWholeValue)
         {"Task failed, errCode: 33errInfo: a:a", "Task failed, errCode: 33errInfo: a:a"},
         {R"({"errInfo":"a:a:a","msg":"Task failed","b":"aa"})", R"({"errInfo":"a:a:a","msg":"Task failed","b":"aa"})"},
         {std::string(1000, 'a'), std::string(1000, 'a')},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
-    }
+    });
 }
 
 TEST(SecretMasking, HostileTextsOfMegabytesAreMaskedInLinearTime)
