@@ -4,6 +4,7 @@
 #include <atomic>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "QTavrinOS/Common/SecretMasking.h"
@@ -44,8 +45,10 @@ template <typename Part> decltype(auto) log_part(const Part& part)
 {
     if constexpr (std::is_array_v<Part>) {
         return static_cast<const char*>(part);
-    } else if constexpr (std::is_convertible_v<const Part&, std::string>) {
+    } else if constexpr (std::is_same_v<Part, std::string>) {
         return mask_secrets(part);
+    } else if constexpr (std::is_convertible_v<const Part&, std::string_view>) {
+        return mask_secrets(std::string(std::string_view(part)));
     } else {
         return (part);
     }

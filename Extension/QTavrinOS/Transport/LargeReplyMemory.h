@@ -3,7 +3,8 @@
 // fresh memory on every call; faulted in 4 KiB pages one at a time, that
 // memory costs as much as receiving the reply. Large areas ask the kernel for
 // huge pages instead (Utils/HugePages.h), and reservations that will be filled
-// whole are faulted in with one call.
+// whole are faulted in with one call; a reply that is still arriving, a window
+// at a time as its bytes come.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,11 @@ TEST(LogSwitch, TheClientsOwnTextsStayWholeAndEveryOtherPartIsMaskedOnItsOwn)
     held.hold("TOKEN-0123456789");
     const std::string info = "a";
     const char* const echo = "bad token TOKEN-0123456789";
+    const std::string_view viewed = "TOKEN-0123456789 again";
     const std::string out = logged_with_switch(true, [&] {
-        TAVRIN_LOG(ERROR, "Task failed, errCode: ", 33, "errInfo: ", info, "; ", echo, "; ", std::string("a:a"));
+        TAVRIN_LOG(ERROR, "Task failed, errCode: ", 33, "errInfo: ", info, "; ", echo, "; ", viewed, "; ",
+                   std::string("a:a"));
     });
-    EXPECT_NE(out.find(": Task failed, errCode: 33errInfo: ***; bad token ***; a:a\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": Task failed, errCode: 33errInfo: ***; bad token ***; *** again; a:a\n"), std::string::npos)
+        << out;
 }
