@@ -263,6 +263,30 @@ class NumberTextTest(HostileServerTestCase):
                 self.assertEqual(service.parse_task_result(text), {})
 
 
+class ReplyMemoryTest(HostileServerTestCase):
+    def test_a_length_header_takes_no_memory_before_its_bytes_come(self):
+        # A log-in reply announces 1 GiB, sends 60 bytes and closes, on every try.
+        reply = compact({"errCode": 0, "token": "t" * 40}).ljust(60)
+        self.standin.script([{"path": LOGIN_PATH, "raw": True, "reply": reply, "content_length": 2 ** 30 - 100}])
+        child = "\n".join([
+            "import resource, sys",
+            "import zorvex3",
+            "from shortened_waits import shorten_waits",
+            "from tavrin_service import QTavrinServiceBase",
+            "shorten_waits()",
+            "QTavrinServiceBase(sys.argv[1], False, api_key=%r)" % API_KEY,
+            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)",
+        ])
+        done = subprocess.run([sys.executable, "-c", child, self.standin.base_url], capture_output=True, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("log-in failed", done.stderr)
+        self.assertEqual(len(self.standin.requests(LOGIN_PATH)), 11)
+        # Far below the announced gigabyte: the interpreter, the module and a
+        # reserve of 64 MiB ahead of the bytes.
+        self.assertLess(int(done.stdout.split()[-1]), 512)
+
+
 class ArgumentTest(HostileServerTestCase):
     def test_counts_and_indices_that_would_wrap_raise_value_error(self):
         service = self.service()

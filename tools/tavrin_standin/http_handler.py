@@ -103,15 +103,15 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
             data = data * rule["repeat"]
         if rule.get("bzip2"):
             data = bz2.compress(data, 9)
-        self._send(status, data, rule.get("chunked", False))
+        self._send(status, data, rule.get("chunked", False), rule.get("content_length"))
 
-    def _send(self, status, data, chunked=False):
+    def _send(self, status, data, chunked=False, content_length=None):
         self.send_response(status)
         self.send_header("Content-Type", "application/json;charset=UTF-8")
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
         else:
-            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Content-Length", str(len(data) if content_length is None else content_length))
         self.send_header("Connection", "close")
         self.end_headers()
         if chunked:

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "QTavrinOS/Common/Interruption.h"
 
 namespace QTavrinOS {
 
@@ -13,6 +18,29 @@ namespace {
 /// Names of credential-shaped fields, as the service and its peers spell them.
 constexpr std::array<const char*, 6> secret_names = {"token", "password", "api_key", "apikey", "apiKey", "secret"};
 constexpr const char* mask = "\"***\"";
+
+/// A held value shorter than this cannot be told from an ordinary word (a
+/// one-letter token would take every "a" out of "Task failed"): it is masked
+/// only where it stands as a whole value.
+constexpr std::size_t short_secret_length = 8;
+
+/// Every pass over a text asks the interrupt check once per this many bytes:
+/// a server's text may be as long as a reply.
+constexpr std::size_t interrupt_check_stride = std::size_t{1} << 16;
+
+class InterruptPacer {
+public:
+    void at(std::size_t i)
+    {
+        if (i >= m_next) {
+            throw_if_interrupted();
+            m_next = i + interrupt_check_stride;
+        }
+    }
+
+private:
+    std::size_t m_next = interrupt_check_stride;
+};
 
 bool is_secret_name(const std::string& text, std::size_t begin, std::size_t end)
 {
@@ -89,8 +117,10 @@ std::string mask_plain_members(const std::string& text)
 {
     std::string masked;
     masked.reserve(text.size());
+    InterruptPacer pacer;
     std::size_t i = 0;
     while (i < text.size()) {
+        pacer.at(i);
         if (text[i] != '"') {
             masked.push_back(text[i++]);
             continue;
@@ -117,7 +147,9 @@ std::string mask_nested_members(const std::string& text)
     static const std::string quote = "\\\"";
     std::string masked;
     std::size_t copied = 0;
+    InterruptPacer pacer;
     for (std::size_t open = text.find(quote); open != std::string::npos; open = text.find(quote, open + 1)) {
+        pacer.at(open);
         const std::size_t name_begin = open + quote.size();
         const std::size_t name_end = text.find(quote, name_begin);
         if (name_end == std::string::npos) {
@@ -168,8 +200,10 @@ std::string mask_bare_fields(const std::string& text)
 {
     std::string masked;
     masked.reserve(text.size());
+    InterruptPacer pacer;
     std::size_t i = 0;
     while (i < text.size()) {
+        pacer.at(i);
         if (!is_name_char(text[i]) || (i > 0 && is_name_char(text[i - 1]))) {
             masked.push_back(text[i++]);
             continue;
@@ -177,6 +211,12 @@ std::string mask_bare_fields(const std::string& text)
         std::size_t name_end = i;
         while (name_end < text.size() && is_name_char(text[name_end])) {
             ++name_end;
+        }
+        // The name first: the value of any other name ("a:a:a:...") is never scanned.
+        if (!is_secret_name(text, i, name_end)) {
+            masked.append(text, i, name_end - i);
+            i = name_end;
+            continue;
         }
         std::size_t separator = name_end;
         while (separator < text.size() && (text[separator] == ' ' || text[separator] == '\t')) {
@@ -187,8 +227,7 @@ std::string mask_bare_fields(const std::string& text)
             ++value;
         }
         const std::size_t value_end = bare_value_end(text, value);
-        if (separator < text.size() && (text[separator] == '=' || text[separator] == ':') && value_end > value &&
-            is_secret_name(text, i, name_end)) {
+        if (separator < text.size() && (text[separator] == '=' || text[separator] == ':') && value_end > value) {
             masked.append(text, i, value - i);
             masked.append("***");
             i = value_end;
@@ -212,56 +251,301 @@ SecretValues& held_values()
     return held;
 }
 
-/// The value as it stands inside a JSON string: quotes, backslashes and
-/// control characters escaped.
-std::string json_escaped(const std::string& value)
+/// A range [begin, end) of the text to mask.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+int hex_digit(char c)
 {
-    static const char hex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 0x20) {
-            escaped += "\\u00";
-            escaped += hex[byte >> 4];
-            escaped += hex[byte & 15];
-        } else {
-            escaped += c;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+/// The code unit of the \uXXXX escape at `at`, or -1.
+long unicode_escape(const std::string& text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
+        return -1;
+    }
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+/// UTF-8 of a code point; a lone surrogate takes three bytes, as the JSON
+/// reader writes it.
+void append_utf8(std::string& out, std::uint32_t point)
+{
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+/// Decodes the JSON escape at `at` (a backslash) onto `out`; the escape's
+/// length in the text, or 0 when no escape stands there.
+std::size_t decode_escape(const std::string& text, std::size_t at, std::string& out)
+{
+    if (at + 1 >= text.size()) {
+        return 0;
+    }
+    static const std::string escaped = "\"\\/bfnrt";
+    static const std::string plain = "\"\\/\b\f\n\r\t";
+    const std::size_t simple = escaped.find(text[at + 1]);
+    if (simple != std::string::npos) {
+        out += plain[simple];
+        return 2;
+    }
+    const long unit = unicode_escape(text, at);
+    if (unit < 0) {
+        return 0;
+    }
+    if (unit >= 0xD800 && unit < 0xDC00) {
+        const long low = unicode_escape(text, at + 6);
+        if (low >= 0xDC00 && low < 0xE000) {
+            append_utf8(out, static_cast<std::uint32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            return 12;
         }
     }
-    return escaped;
+    append_utf8(out, static_cast<std::uint32_t>(unit));
+    return 6;
 }
 
-void replace_every(std::string& text, const std::string& value)
+/// The text with every JSON escape decoded, wherever it stands, and a map
+/// back from ranges of the decoded bytes to ranges of the text.
+class DecodedText {
+public:
+    explicit DecodedText(const std::string& text)
+    {
+        m_bytes.reserve(text.size());
+        InterruptPacer pacer;
+        for (std::size_t i = 0; i < text.size();) {
+            pacer.at(i);
+            if (text[i] == '\\') {
+                const std::size_t decoded_at = m_bytes.size();
+                const std::size_t length = decode_escape(text, i, m_bytes);
+                if (length > 0) {
+                    m_escapes.push_back({decoded_at, i, m_bytes.size() - decoded_at, length});
+                    i += length;
+                    continue;
+                }
+            }
+            m_bytes += text[i++];
+        }
+    }
+
+    const std::string& bytes() const { return m_bytes; }
+
+    /// The range of the text that the decoded bytes [begin, end) come from,
+    /// whole escapes included.
+    Span in_text(std::size_t begin, std::size_t end) const
+    {
+        return {text_position(begin, false), text_position(end - 1, true)};
+    }
+
+private:
+    struct Escape {
+        std::size_t decoded_at, text_at, decoded_length, text_length;
+    };
+
+    /// Where decoded byte `i` starts in the text, or (`past`) where it ends.
+    std::size_t text_position(std::size_t i, bool past) const
+    {
+        const auto after = std::upper_bound(m_escapes.begin(), m_escapes.end(), i,
+                                            [](std::size_t at, const Escape& e) { return at < e.decoded_at; });
+        if (after == m_escapes.begin()) {
+            return i + (past ? 1 : 0);
+        }
+        const Escape& e = *(after - 1);
+        if (i < e.decoded_at + e.decoded_length) {
+            return past ? e.text_at + e.text_length : e.text_at;
+        }
+        return e.text_at + e.text_length + (i - e.decoded_at - e.decoded_length) + (past ? 1 : 0);
+    }
+
+    std::string m_bytes;
+    std::vector<Escape> m_escapes;
+};
+
+/// Finds every occurrence of one value in a text fed byte by byte, in time
+/// linear in the text whatever the value repeats of itself.
+class ValueMatcher {
+public:
+    explicit ValueMatcher(const std::string& value) : m_value(value), m_fallback(value.size(), 0)
+    {
+        for (std::size_t i = 1, k = 0; i < value.size(); ++i) {
+            while (k > 0 && value[i] != value[k]) {
+                k = m_fallback[k - 1];
+            }
+            if (value[i] == value[k]) {
+                ++k;
+            }
+            m_fallback[i] = k;
+        }
+    }
+
+    /// True when the value ends with byte `c`.
+    bool feed(char c)
+    {
+        while (m_matched > 0 && m_value[m_matched] != c) {
+            m_matched = m_fallback[m_matched - 1];
+        }
+        if (m_value[m_matched] == c) {
+            ++m_matched;
+        }
+        if (m_matched < m_value.size()) {
+            return false;
+        }
+        m_matched = m_fallback[m_matched - 1];
+        return true;
+    }
+
+    std::size_t size() const { return m_value.size(); }
+    void restart() { m_matched = 0; }
+
+private:
+    std::string m_value;
+    std::vector<std::size_t> m_fallback;
+    std::size_t m_matched = 0;
+};
+
+/// Ranges where one of the values stands in `view`: the text itself, or its
+/// decoded bytes when `decoded` is given, mapped back to the text.
+void find_values(const std::string& view, const DecodedText* decoded, std::vector<ValueMatcher>& matchers,
+                 std::vector<Span>& spans)
 {
-    static const std::string replacement = "***";
-    for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + replacement.size())) {
-        text.replace(at, value.size(), replacement);
+    if (matchers.empty()) {
+        return;
+    }
+    InterruptPacer pacer;
+    for (ValueMatcher& matcher : matchers) {
+        matcher.restart();
+    }
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        pacer.at(i);
+        for (ValueMatcher& matcher : matchers) {
+            if (matcher.feed(view[i])) {
+                const std::size_t begin = i + 1 - matcher.size();
+                spans.push_back(decoded ? decoded->in_text(begin, i + 1) : Span{begin, i + 1});
+            }
+        }
     }
 }
 
-/// Replaces every held value, the longest first so that a secret that holds
-/// another is masked whole.
-std::string mask_held_values(std::string text)
+/// The contents of the JSON strings of the text that are, decoded, one of the
+/// short values.
+void find_whole_strings(const std::string& text, const std::vector<std::string>& values, std::vector<Span>& spans)
 {
-    SecretValues& held = held_values();
-    std::lock_guard<std::mutex> lock(held.mutex);
-    if (held.values.empty()) {
+    if (values.empty()) {
+        return;
+    }
+    // Six characters of text at most per byte of a value (\u00XX).
+    const std::size_t longest = 6 * (short_secret_length - 1);
+    InterruptPacer pacer;
+    std::size_t open = text.find('"');
+    while (open != std::string::npos) {
+        pacer.at(open);
+        std::size_t close = open + 1;
+        while (close < text.size() && text[close] != '"') {
+            close += text[close] == '\\' ? 2 : 1;
+        }
+        if (close >= text.size()) {
+            return;
+        }
+        const std::size_t length = close - open - 1;
+        if (length > 0 && length <= longest &&
+            std::find(values.begin(), values.end(), DecodedText(text.substr(open + 1, length)).bytes()) !=
+                values.end()) {
+            spans.push_back({open + 1, close});
+        }
+        open = text.find('"', close + 1);
+    }
+}
+
+/// The text with each group of overlapping spans replaced by "***".
+std::string replace_spans(const std::string& text, std::vector<Span>& spans)
+{
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.begin != b.begin ? a.begin < b.begin : a.end > b.end; });
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        std::size_t end = spans[i].end;
+        masked.append(text, copied, spans[i].begin - copied);
+        // Spans that overlap are one secret's text; spans that only touch are two.
+        for (++i; i < spans.size() && spans[i].begin < end; ++i) {
+            end = std::max(end, spans[i].end);
+        }
+        masked.append("***");
+        copied = end;
+    }
+    masked.append(text, copied, std::string::npos);
+    return masked;
+}
+
+/// Replaces every held value: a long one wherever it stands, as it is or
+/// with any of its characters written as a JSON escape; a short one where it
+/// is the whole text or the whole of a JSON string.
+std::string mask_held_values(const std::string& text)
+{
+    std::vector<std::string> long_values;
+    std::vector<std::string> short_values;
+    {
+        SecretValues& held = held_values();
+        std::lock_guard<std::mutex> lock(held.mutex);
+        for (const std::string& value : held.values) {
+            (value.size() < short_secret_length ? short_values : long_values).push_back(value);
+        }
+    }
+    if (text.empty() || (long_values.empty() && short_values.empty())) {
         return text;
     }
-    std::vector<std::string> values = held.values;
-    std::sort(values.begin(), values.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& value : values) {
-        replace_every(text, value);
-        const std::string escaped = json_escaped(value);
-        if (escaped != value) {
-            replace_every(text, escaped);
-        }
+    std::optional<DecodedText> decoded;
+    if (text.find('\\') != std::string::npos) {
+        decoded.emplace(text);
     }
-    return text;
+    const std::string& plain = decoded ? decoded->bytes() : text;
+    if (std::find(short_values.begin(), short_values.end(), text) != short_values.end() ||
+        std::find(short_values.begin(), short_values.end(), plain) != short_values.end()) {
+        return "***";
+    }
+
+    std::vector<Span> spans;
+    std::vector<ValueMatcher> matchers(long_values.begin(), long_values.end());
+    find_values(text, nullptr, matchers, spans);
+    if (decoded) {
+        find_values(plain, &*decoded, matchers, spans);
+    }
+    find_whole_strings(text, short_values, spans);
+    return spans.empty() ? text : replace_spans(text, spans);
 }
 
 } // namespace

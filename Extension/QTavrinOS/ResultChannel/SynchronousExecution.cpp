@@ -17,8 +17,7 @@ namespace {
 /// returns only an empty result.
 void print_task_failure(ErrorCode code, const char* separator, const std::string& info)
 {
-    std::cout << mask_secrets(std::string("Task failed, errCode: ") + std::to_string(to_int(code)) + separator + info)
-              << std::endl;
+    std::cout << "Task failed, errCode: " << to_int(code) << separator << mask_secrets(info) << std::endl;
 }
 
 /// Reads the submission reply. True with the task id when the service took

@@ -148,9 +148,9 @@ void report_task_error(const JsonMsg::JsonParser& reply, ErrorCode code)
     if (reply.has_member("errInfo")) {
         const std::string info = reply.get_string("errInfo");
         TAVRIN_LOG(INFO, "errInfo: ", info);
-        line += "errInfo: " + info;
+        line += "errInfo: " + mask_secrets(info);
     }
-    std::cout << mask_secrets(line) << std::endl;
+    std::cout << line << std::endl;
 }
 
 /// Checks position `i` of a strict result text: a string key and, for

@@ -105,7 +105,8 @@ bool QTavrinMachineImp::query_compile_prog_execute(const std::string& url, const
     parser.load_json(reply.c_str());
     if (parser.is_object() && parser.has_member("errCode") && parser.get_string("errCode") != "0") {
         const std::string info = parser.get_string("errInfo");
-        std::cout << mask_secrets("errCode: " + parser.get_string("errCode") + "\nerrInfo: " + info) << std::endl;
+        std::cout << "errCode: " << mask_secrets(parser.get_string("errCode")) << "\nerrInfo: " << mask_secrets(info)
+                  << std::endl;
         TAVRIN_LOG(ERROR, "Error: Task execute failed!! errInfo: ", info);
         return false;
     }

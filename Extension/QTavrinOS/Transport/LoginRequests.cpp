@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "QTavrinOS/Common/QTavrinLog.h"
 #include "QTavrinOS/ResultChannel/TaskStatus.h"
 #include "QTavrinOS/Transport/QTavrinMachineImp.h"
@@ -34,7 +36,7 @@ ErrorCode QTavrinMachineImp::login_tavrin_execute(const std::string& url, const 
     });
     if (outcome != PostOutcome::replied) {
         return fail_login(failed_post_code(outcome, ErrorCode::JSON_FIELD_ERROR),
-                          "the service was not reached: " + transport_error);
+                          "the service was not reached: " + mask_secrets(transport_error));
     }
     return read_login_reply(reply);
 }
@@ -55,7 +57,7 @@ ErrorCode QTavrinMachineImp::read_login_reply(const std::string& reply)
     }
     if (code != ErrorCode::NO_ERROR_FOUND) {
         TAVRIN_LOG(ERROR, "Login failed! response: ", reply);
-        return fail_login(code, "the service refused it: " + parser.get_string("errInfo"));
+        return fail_login(code, "the service refused it: " + mask_secrets(parser.get_string("errInfo")));
     }
     const std::string token = parser.get_string("token");
     if (!token.empty()) {
@@ -68,7 +70,7 @@ ErrorCode QTavrinMachineImp::read_login_reply(const std::string& reply)
 
 ErrorCode QTavrinMachineImp::fail_login(ErrorCode code, std::string reason)
 {
-    m_login_failure = {code, mask_secrets(reason)};
+    m_login_failure = {code, std::move(reason)};
     return code;
 }
 

@@ -185,16 +185,16 @@ int end_when_interrupted(void* user_data, curl_off_t, curl_off_t, curl_off_t, cu
 
 constexpr long receive_piece_size = 512 * 1024;
 
-/// Makes room for the whole reply at its first piece when the reply
-/// announced its length, so that a large reply is copied in once instead of
-/// through every growth step of the string.
-void reserve_announced_length(ReplyBuffer& buffer)
+/// The reply's length as its header announced it; 0 when it announced none,
+/// or one over the size bound.
+std::uint64_t announced_length(const ReplyBuffer& buffer)
 {
     curl_off_t announced = -1;
     if (curl_easy_getinfo(buffer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
         static_cast<std::uint64_t>(announced) <= buffer.limit) {
-        reserve_reply_memory(buffer.bytes, static_cast<std::size_t>(announced));
+        return static_cast<std::uint64_t>(announced);
     }
+    return 0;
 }
 
 size_t write_reply_piece(char* piece, size_t size, size_t count, void* user_data)
@@ -206,12 +206,7 @@ size_t write_reply_piece(char* piece, size_t size, size_t count, void* user_data
         return 0; // ends the transfer as failed; the bytes collected stay intact
     }
     try {
-        if (buffer.bytes.empty()) {
-            reserve_announced_length(buffer);
-        }
-        if (buffer.bytes.size() + n > buffer.bytes.capacity()) {
-            reserve_reply_memory(buffer.bytes, std::max(2 * buffer.bytes.capacity(), buffer.bytes.size() + n));
-        }
+        make_room_for_reply(buffer.bytes, n, announced_length(buffer));
         buffer.bytes.append(piece, n);
     } catch (const std::bad_alloc&) {
         std::cerr << "Error: malloc error." << std::endl;

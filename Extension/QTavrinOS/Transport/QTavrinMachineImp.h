@@ -237,7 +237,8 @@ private:
     /// Files a delivery function under the task id unless one is there already.
     void file_callback(const std::string& task_id, ResultCallback delivery);
 
-    /// Records a failed log-in and returns its code.
+    /// Records a failed log-in and returns its code; `reason` has its outside
+    /// parts masked already.
     ErrorCode fail_login(ErrorCode code, std::string reason);
 
     std::string m_url;

@@ -8,6 +8,7 @@
 #include "Extension/QTavrinOS/StandInFixture.h"
 #include "QTavrinOS/Common/Interruption.h"
 #include "QTavrinOS/Common/Pauses.h"
+#include "QTavrinOS/Common/SecretMasking.h"
 #include "QTavrinOS/ResultChannel/TCPClient.h"
 #include "support/ServiceFixture.h"
 
@@ -59,6 +60,15 @@ TEST(InterruptCheck, WithoutACheckNothingIsInterrupted)
 {
     EXPECT_FALSE(QTavrinOS::interrupt_requested());
     EXPECT_NO_THROW(QTavrinOS::pause_for(std::chrono::milliseconds(20)));
+}
+
+TEST(InterruptCheck, MaskingALongTextAsksTheCheck)
+{
+    QTavrinOS::HeldSecrets held;
+    held.hold("TOKEN-0123456789");
+    const std::string text(std::size_t{4} << 20, 'a');
+    ScopedInterrupt interrupt(std::chrono::milliseconds(0));
+    EXPECT_THROW(QTavrinOS::mask_secrets(text), CallInterrupted);
 }
 
 TEST_F(Interruption, EveryWaitOfTheCallersThreadEndsSoonAfterTheCheckAsks)

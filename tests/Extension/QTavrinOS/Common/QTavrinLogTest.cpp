@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,20 @@ TEST(LogSwitch, WhileOnOneRecordCarriesFileLineAndTheUnseparatedParts)
     // The logging library adds its own prefix with the level before the message text.
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(WARNING.*QTavrinLogTest\.cpp [0-9]+: Warn: 42-x\n$)"))) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+TEST(LogSwitch, TheClientsOwnTextsStayWholeAndEveryOtherPartIsMaskedOnItsOwn)
+{
+    QTavrinOS::HeldSecrets held;
+    held.hold("a");
+    held.hold("TOKEN-0123456789");
+    const std::string info = "a";
+    const char* const echo = "bad token TOKEN-0123456789";
+    const std::string_view viewed = "TOKEN-0123456789 again";
+    const std::string out = logged_with_switch(true, [&] {
+        TAVRIN_LOG(ERROR, "Task failed, errCode: ", 33, "errInfo: ", info, "; ", echo, "; ", viewed, "; ",
+                   std::string("a:a"));
+    });
+    EXPECT_NE(out.find(": Task failed, errCode: 33errInfo: ***; bad token ***; *** again; a:a\n"), std::string::npos)
+        << out;
 }

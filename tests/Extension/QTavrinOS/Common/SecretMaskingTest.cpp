@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,26 +65,114 @@ TEST(SecretMasking, RepeatedMembersAreAllMasked)
 
 TEST(SecretMasking, HeldValuesAreMaskedWhereverTheyStandForAsLongAsTheyAreHeld)
 {
-    const std::string key = "key\"7-x";
+    const std::string key = "key\"7-xq";
     {
         QTavrinOS::HeldSecrets held;
         held.hold(key);
-        held.hold("key\"7-xyz"); // holds the other: masked whole, not as "***yz"
+        held.hold("key\"7-xqyz"); // holds the other: masked whole, not as "***yz"
         held.hold("");
         struct Case {
             std::string text, masked;
         };
         const Case cases[] = {
-            {"errInfo: key\"7-x was refused", "errInfo: *** was refused"},
-            {R"({"errInfo":"bad key\"7-x!","msg":"key\"7-xyz"})", R"({"errInfo":"bad ***!","msg":"***"})"},
-            {"key\"7-xkey\"7-x", "******"},
-            {"key 7-x", "key 7-x"},
+            {"errInfo: key\"7-xq was refused", "errInfo: *** was refused"},
+            {R"({"errInfo":"bad key\"7-xq!","msg":"key\"7-xqyz"})", R"({"errInfo":"bad ***!","msg":"***"})"},
+            {"key\"7-xqkey\"7-xq", "******"},
+            {"key 7-xq", "key 7-xq"},
         };
         for (const Case& c : cases) {
             EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
         }
     }
-    EXPECT_EQ(QTavrinOS::mask_secrets("key\"7-x"), "key\"7-x") << "released with its holder";
+    EXPECT_EQ(QTavrinOS::mask_secrets("key\"7-xq"), "key\"7-xq") << "released with its holder";
+}
+
+namespace {
+
+struct MaskCase {
+    std::string text, masked;
+};
+
+void expect_masked_as(const std::vector<MaskCase>& cases)
+{
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(QTavrinOS::mask_secrets(c.text), c.masked) << c.text;
+    }
+}
+
+} // namespace
+
+TEST(SecretMasking, HeldValuesAreFoundHoweverJsonWritesTheirCharacters)
+{
+    QTavrinOS::HeldSecrets held;
+    held.hold("APIKEY-S3CR3T-9f1c2e");
+    held.hold("tok/en/abc123");
+    held.hold("schl\xC3\xBCssel-\xF0\x9F\x94\x91-42"); // a two-byte and a four-byte character
+    expect_masked_as({
+        {R"({"errCode":33,"errInfo":"bad key APIKEY\u002dS3CR3T-9f1c2e"})",
+         R"({"errCode":33,"errInfo":"bad key ***"})"},
+        {R"(x\u0041PIKEY-S3CR3T-9F1C2E\u002D\u0041PIKEY-S3CR3T-9f1c2\u0065y)",
+         R"(x\u0041PIKEY-S3CR3T-9F1C2E\u002D***y)"},
+        {R"("\u0041\u0050\u0049\u004b\u0045\u0059\u002d\u0053\u0033\u0043\u0052\u0033\u0054\u002d\u0039\u0066\u0031\u0063\u0032\u0065")",
+         R"("***")"},
+        {R"({"path":"tok\/en\/abc123"})", R"({"path":"***"})"},
+        {R"(schl\u00fcssel-\ud83d\udd11-42 and schl\u00FCssel-)"
+         "\xF0\x9F\x94\x91"
+         R"(-42)",
+         "*** and ***"},
+        // an escaped backslash before the value, and a value next to an escape of its own
+        {R"(\\APIKEY-S3CR3T-9f1c2e\n)", R"(\\***\n)"},
+        // escapes that decode to something else leave the text as it is
+        {R"(APIKEY\u002eS3CR3T-9f1c2e APIKEY\u002S3CR3T-9f1c2e)",
+         R"(APIKEY\u002eS3CR3T-9f1c2e APIKEY\u002S3CR3T-9f1c2e)"},
+    });
+}
+
+TEST(SecretMasking, AShortHeldValueIsMaskedOnlyWhereItIsAWholeValue)
+{
+    QTavrinOS::HeldSecrets held;
+    held.hold("a");
+    held.hold("Task");
+    expect_masked_as({
+        {"a", "***"},
+        {"Task", "***"},
+        {R"({"errCode":1,"errInfo":"a","msg":"\u0061","x":"Task"})",
+         R"({"errCode":1,"errInfo":"***","msg":"***","x":"***"})"},
+        // inside other words and values the client's own texts stay whole
+        {"Task failed, errCode: 33errInfo: a:a", "Task failed, errCode: 33errInfo: a:a"},
+        {R"({"errInfo":"a:a:a","msg":"Task failed","b":"aa"})", R"({"errInfo":"a:a:a","msg":"Task failed","b":"aa"})"},
+        {std::string(1000, 'a'), std::string(1000, 'a')},
+    });
+}
+
+TEST(SecretMasking, HostileTextsOfMegabytesAreMaskedInLinearTime)
+{
+    QTavrinOS::HeldSecrets held;
+    held.hold("a");
+    held.hold("aaaaaaaaaaab");
+    const std::size_t size = std::size_t{2} << 20;
+    const auto repeated = [size](const std::string& piece) {
+        std::string text;
+        while (text.size() < size) {
+            text += piece;
+        }
+        return text;
+    };
+    const std::string texts[] = {
+        repeated("a:"),      repeated("k="),      repeated("a"),        repeated("aaaaaaaaaaab"),
+        repeated("\"a\","),  repeated("\\u0061"), repeated("token=a "), repeated("\\\"token\\\":\\\"a\\\","),
+        repeated("{\"a\":"),
+    };
+    for (const std::string& text : texts) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string masked = QTavrinOS::mask_secrets(text);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        // Linear work takes milliseconds here; work that grows with the square of
+        // the text took minutes.
+        EXPECT_LT(took.count(), 10000) << text.substr(0, 24);
+        EXPECT_EQ(masked.find("aaaaaaaaaaab"), std::string::npos) << text.substr(0, 24);
+    }
 }
 
 namespace {
@@ -166,5 +256,45 @@ TEST_F(SecretsInServerTexts, TheGetterAndTheLogInDoNotShowThemEither)
         standin.script(R"([{"path": "/management/tavrinosmachinelogin", "error_code": 5, "error_info": ")" + echo() +
                        R"("}])");
         expect_masked(outputs_of(log_on, [&] { service->login_tavrin_with_api_key("facade-test-key"); }), "log-in");
+    }
+}
+
+TEST_F(SecretsInServerTexts, AnEchoWithEscapedCharactersIsMaskedInEveryLine)
+{
+    // The service writes some characters of the echo as JSON escapes; the log
+    // shows its reply as it came, escapes and all.
+    const std::string token = standin.token();
+    char first[8];
+    std::snprintf(first, sizeof first, "\\u%04x", static_cast<unsigned char>(token[0]));
+    const std::string echo = R"(key facade\u002dtest\u002Dkey, token )" + std::string(first) + token.substr(1);
+    const std::string refusal = R"({"errCode":33,"errInfo":")" + echo + R"("})";
+    std::string hex;
+    for (const unsigned char byte : refusal) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
+    const std::string rules = R"([{"path": "/task/realQuantum/run", "times": 1, "reply_hex": ")" + hex + R"("}])";
+    for (const bool log_on : {false, true}) {
+        standin.script(rules);
+        const std::string output =
+            outputs_of(log_on, [&] { service->run(bell_program(), 1000, "72", true, true, true, {}, "", 0); });
+        expect_masked(output, log_on ? "log on" : "log off");
+        if (log_on) {
+            EXPECT_NE(output.find(R"(on json parser:{"errCode":33,"errInfo":"key ***, token ***"})"), std::string::npos)
+                << output;
+        }
+    }
+}
+
+TEST_F(SecretsInServerTexts, AOneLetterTokenLeavesTheClientsOwnTextsWhole)
+{
+    standin.script(R"([{"path": "/management/tavrinosmachinelogin", "times": 1, "reply": {"errCode": 0, "token": "a"}},
+                       {"path": "/task/realQuantum/run", "times": 2, "error_code": 33, "error_info": "a"}])");
+    ASSERT_EQ(outputs_of(false, [&] { service->login_tavrin_with_api_key("facade-test-key"); }), "");
+    for (const bool log_on : {false, true}) {
+        const std::string output =
+            outputs_of(log_on, [&] { service->run(bell_program(), 1000, "72", true, true, true, {}, "", 0); });
+        EXPECT_NE(output.find("Task failed, errCode: 33errInfo: ***\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("T***sk"), std::string::npos) << output;
     }
 }
