@@ -222,19 +222,23 @@ std::string mask_bare_fields(const std::string& text)
         while (separator < text.size() && (text[separator] == ' ' || text[separator] == '\t')) {
             ++separator;
         }
-        std::size_t value = separator + 1;
-        while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) {
-            ++value;
+        // Nor is a value scanned unless a separator stands before it: the
+        // scan that found no field would run again from the next name.
+        if (separator < text.size() && (text[separator] == '=' || text[separator] == ':')) {
+            std::size_t value = separator + 1;
+            while (value < text.size() && (text[value] == ' ' || text[value] == '\t')) {
+                ++value;
+            }
+            const std::size_t value_end = bare_value_end(text, value);
+            if (value_end > value) {
+                masked.append(text, i, value - i);
+                masked.append("***");
+                i = value_end;
+                continue;
+            }
         }
-        const std::size_t value_end = bare_value_end(text, value);
-        if (separator < text.size() && (text[separator] == '=' || text[separator] == ':') && value_end > value) {
-            masked.append(text, i, value - i);
-            masked.append("***");
-            i = value_end;
-        } else {
-            masked.append(text, i, name_end - i);
-            i = name_end;
-        }
+        masked.append(text, i, name_end - i);
+        i = name_end;
     }
     return masked;
 }

@@ -161,7 +161,7 @@ TEST(SecretMasking, HostileTextsOfMegabytesAreMaskedInLinearTime)
     const std::string texts[] = {
         repeated("a:"),      repeated("k="),      repeated("a"),        repeated("aaaaaaaaaaab"),
         repeated("\"a\","),  repeated("\\u0061"), repeated("token=a "), repeated("\\\"token\\\":\\\"a\\\","),
-        repeated("{\"a\":"),
+        repeated("{\"a\":"), repeated("token%%"),
     };
     for (const std::string& text : texts) {
         const auto start = std::chrono::steady_clock::now();
