@@ -1,4 +1,5 @@
 #include "Core/QuantumCircuit/NestingDepth.h"
+#include "Compiler/ReaderLimits.h"
 #include "Core/QuantumCircuit/QCircuit.h"
 #include "Core/QuantumCircuit/QCircuitFusion.h"
 #include "Core/QuantumCircuit/QProg.h"
@@ -106,8 +107,8 @@ std::shared_ptr<QIFNode> branch_node(QProgNode body)
     return node;
 }
 
-/// Refused unless `element` is below the bound: put into one more circuit or
-/// program of its own kind.
+/// What putting `element` into one more circuit or program of its own kind
+/// throws: "nothing thrown" below the bound.
 std::string wrapping_refusal(const ProgElement& element)
 {
     tavrin_test::StderrCapture report;
@@ -277,7 +278,7 @@ TEST(NestingDepth, EmptiedCircuitsAndProgramsCountAsOneLevel)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Instrumented frames are several times larger.
+// Instrumented walks over circuits take up to 5 KB a level.
 constexpr size_t walk_stack_bytes = size_t{8} << 20;
 #else
 constexpr size_t walk_stack_bytes = size_t{2} << 20;
@@ -398,14 +399,15 @@ TEST(NestingDepth, BranchNestAtTheBoundRunsAndTranspilesOnASmallStack)
 }
 
 // The reader makes two levels of each nested QIF (the branch and its arm):
-// its own bound of 256 stays within the model's.
+// its own bound stays within the model's.
 TEST(NestingDepth, ReaderNestAtItsOwnBoundFits)
 {
+    const size_t blocks = CompilerParser::ReaderLimits().nesting_depth;
     std::string text = "QINIT 1\nCREG 1\nMEASURE q[0],c[0]\n";
-    for (int level = 0; level < 256; ++level)
+    for (size_t level = 0; level < blocks; ++level)
         text += "QIF c[0]\n";
     text += "H q[0]\n";
-    for (int level = 0; level < 256; ++level)
+    for (size_t level = 0; level < blocks; ++level)
         text += "QENDIF\n";
     const QProg program(text, false);
     EXPECT_EQ(describe(program.gate_operations()), (std::vector<std::string>{"H 0"}));
