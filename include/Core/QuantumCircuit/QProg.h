@@ -206,7 +206,7 @@ private:
     template <typename Element> std::uint16_t depth_with(const Element& element) const
     {
         if constexpr (std::is_same_v<Element, ProgElement>) {
-            return std::visit([this](const auto& held) { return depth_with(held); }, element);
+            return std::visit([&](const auto& held) { return depth_with(held); }, element);
         } else {
             size_t depth = nesting_depth();
             if constexpr (std::is_same_v<Element, QProg>)

@@ -23,9 +23,8 @@ QProg::QProg(size_t n) : m_register(QuantumRegister()), m_name(NameGenerator::ge
 
 QProg::QProg(const QCircuit& circuit) : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
-    const auto depth = depth_with(circuit);
+    m_nesting = depth_with(circuit);
     m_operations.emplace_back(circuit);
-    m_nesting = depth;
 }
 
 QProg::QProg(const QProg& other) = default;

@@ -38,19 +38,23 @@ using tavrin_test::unitary_of;
 
 const std::string refusal = "Nesting of circuits and programs deeper than 1000 levels.";
 
-// The innermost level of every nest: H on qubit 0, then CNOT from 0 to 1.
+// The innermost level of every nest (a circuit or a program): H on qubit 0,
+// then CNOT from 0 to 1.
+template <typename Nest> Nest bell()
+{
+    Nest nest;
+    nest << make_gate(H, {0}) << make_gate(CNOT, {0, 1});
+    return nest;
+}
+
 QCircuit bell_circuit()
 {
-    QCircuit circuit;
-    circuit << make_gate(H, {0}) << make_gate(CNOT, {0, 1});
-    return circuit;
+    return bell<QCircuit>();
 }
 
 QProg bell_program()
 {
-    QProg program;
-    program << make_gate(H, {0}) << make_gate(CNOT, {0, 1});
-    return program;
+    return bell<QProg>();
 }
 
 // Its unitary worked out by hand (qubit 0 the low bit): |00> and |11> from
@@ -61,28 +65,26 @@ Eigen::MatrixXcd bell_unitary()
     return tavrin_test::matrix_rows({r, r, 0, 0, 0, 0, r, -r, 0, 0, r, r, r, -r, 0, 0});
 }
 
-/// A nest of `levels` circuits, the bell circuit the deepest.
-QCircuit circuit_nest(size_t levels)
+/// A nest of `levels` circuits, or plain programs, the bell one the deepest.
+template <typename Nest> Nest nest_of(size_t levels)
 {
-    QCircuit nest = bell_circuit();
+    Nest nest = bell<Nest>();
     for (size_t level = 1; level < levels; ++level) {
-        QCircuit outer;
+        Nest outer;
         outer << std::move(nest);
         nest = std::move(outer);
     }
     return nest;
 }
 
-/// A nest of `levels` plain programs, the bell program the deepest.
+QCircuit circuit_nest(size_t levels)
+{
+    return nest_of<QCircuit>(levels);
+}
+
 QProg program_nest(size_t levels)
 {
-    QProg nest = bell_program();
-    for (size_t level = 1; level < levels; ++level) {
-        QProg outer;
-        outer << std::move(nest);
-        nest = std::move(outer);
-    }
-    return nest;
+    return nest_of<QProg>(levels);
 }
 
 /// A nest of `levels` branch programs, each with one arm that always holds
@@ -117,6 +119,14 @@ std::string wrapping_refusal(const ProgElement& element)
     return thrown_text<std::invalid_argument>([&] { QProg() << std::get<QProg>(element); });
 }
 
+/// A circuit or program holding a gate, then `inner`, put in with <<.
+template <typename Receiver, typename Inner> ProgElement after_a_gate(Inner inner)
+{
+    Receiver receiver;
+    receiver << make_gate(X, {3}) << std::move(inner);
+    return receiver;
+}
+
 struct Nesting {
     const char* name;
     /// A circuit or program of max_nesting_depth levels made this way.
@@ -125,24 +135,9 @@ struct Nesting {
 
 // Every way a circuit or program comes to hold another.
 const std::vector<Nesting> nestings = {
-    {"circuit << circuit",
-     [] {
-         QCircuit circuit;
-         circuit << make_gate(X, {3}) << circuit_nest(max_nesting_depth - 1);
-         return circuit;
-     }},
-    {"program << circuit",
-     [] {
-         QProg program;
-         program << make_gate(X, {3}) << circuit_nest(max_nesting_depth);
-         return program;
-     }},
-    {"program << program",
-     [] {
-         QProg program;
-         program << make_gate(X, {3}) << program_nest(max_nesting_depth - 1);
-         return program;
-     }},
+    {"circuit << circuit", [] { return after_a_gate<QCircuit>(circuit_nest(max_nesting_depth - 1)); }},
+    {"program << circuit", [] { return after_a_gate<QProg>(circuit_nest(max_nesting_depth)); }},
+    {"program << program", [] { return after_a_gate<QProg>(program_nest(max_nesting_depth - 1)); }},
     {"appended circuit element",
      [] {
          QProg program;
