@@ -69,16 +69,20 @@ void QProg::from_qprog_nodes(std::vector<QProgNode>&& nodes)
                       std::make_move_iterator(m_operations.end()));
         m_operations.swap(larger);
     }
+    // A program emptied by a move still records the depth it had.
+    m_nesting = static_cast<std::uint16_t>(nesting_depth());
     for (auto& node : nodes) {
         // Gates, measurements and circuits move straight into their element.
-        if (auto* gate = std::get_if<QGate>(&node))
+        if (auto* gate = std::get_if<QGate>(&node)) {
             m_operations.emplace_back(std::move(*gate));
-        else if (auto* measure = std::get_if<QMeasure>(&node))
+        } else if (auto* measure = std::get_if<QMeasure>(&node)) {
             m_operations.emplace_back(std::move(*measure));
-        else if (auto* circuit = std::get_if<QCircuit>(&node))
+        } else if (auto* circuit = std::get_if<QCircuit>(&node)) {
+            m_nesting = depth_with(*circuit);
             m_operations.emplace_back(std::move(*circuit));
-        else
+        } else {
             append_node<MissingProgramNode>(*this, std::move(node));
+        }
     }
     mark_caches_stale();
 }

@@ -38,6 +38,29 @@ class ProgramTest(unittest.TestCase):
                           "RX q[1],(0.50)", "CU q[0],q[1],(1.00,2.00,3.00,4.00)", "CNOT q[0],q[2]",
                           "MEASURE q[2],c[0]"])
 
+    def test_nesting_stops_at_the_bound(self):
+        # Circuits and programs nest at most 1000 levels: the nests at the
+        # bound are written whole, one level more is refused.
+        refusal = "Nesting of circuits and programs deeper than 1000 levels."
+        bell_text = "QINIT 2\nCREG 1\nH q[0]\nCNOT q[0],q[1]\n"
+        circuit = zorvex3.QCircuit()
+        circuit << H(0) << CNOT(0, 1)
+        prog = zorvex3.QProg()
+        prog << H(0) << CNOT(0, 1)
+        for _ in range(999):
+            circuit = zorvex3.QCircuit() << circuit
+            prog = zorvex3.QProg() << prog
+        self.assertEqual(zorvex3.QProg(circuit).halvetir(8), bell_text)
+        self.assertEqual(prog.halvetir(8), bell_text)
+
+        receivers = (zorvex3.QCircuit(), zorvex3.QProg())
+        for receiver, nest in zip(receivers, (circuit, prog)):
+            with self.assertRaises(ValueError) as refused:
+                receiver << nest
+            self.assertEqual(str(refused.exception), refusal)
+        self.assertEqual(zorvex3.QProg(receivers[0]).halvetir(8), zorvex3.QProg().halvetir(8))
+        self.assertEqual(receivers[1].halvetir(8), zorvex3.QProg().halvetir(8))
+
     def test_appending_copies(self):
         circuit = zorvex3.QCircuit()
         prog = zorvex3.QProg()

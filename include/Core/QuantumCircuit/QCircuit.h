@@ -9,7 +9,8 @@
 //  - a dagger run covers a segment of the first m_covered positions; a run
 //    whose flag is set daggers every operation of its segment.
 // The stored order, is_dagger(0) and control_qubits() are what the text writer
-// and the virtual machine read.
+// and the virtual machine read. Appending a circuit that would make the nest
+// deeper than max_nesting_depth levels is refused (NestingDepth.h).
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -24,6 +25,7 @@
 #include <Eigen/Dense>
 
 #include "Core/QuantumCircuit/Boxed.h"
+#include "Core/QuantumCircuit/NestingDepth.h"
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "Core/QuantumCircuit/QuantumRegister.h"
 
@@ -53,7 +55,8 @@ public:
     ~QCircuit();
 
     /// Appends a copy as the new last operation, outside every control and
-    /// dagger run.
+    /// dagger run. A circuit that would make the nest too deep is refused
+    /// before anything changes.
     QCircuit& operator<<(QGate gate);
     QCircuit& operator<<(QCircuit circuit);
 
@@ -135,6 +138,8 @@ private:
 
     /// Appends outside every run and marks the qubit cache stale.
     template <typename Operation> QCircuit& append_operation(Operation&& operation);
+    /// Levels of the circuit's nest: 1 while it holds no circuit.
+    size_t nesting_depth() const { return m_operations.empty() ? 1 : m_nesting; }
     /// A copy of the operations with the control runs and then the dagger runs
     /// applied to them.
     std::vector<CircuitElement> operations_with_runs_applied() const;
@@ -158,7 +163,15 @@ private:
     std::string m_name;
     std::vector<ControlRun> m_control_runs;
     std::vector<CircuitElement> m_operations;
-    size_t m_covered = 0;
+    // Both share one word, so that a circuit grows no larger than a program,
+    // which sets the size of every program element: no operation list can
+    // reach 2^54 elements in a 64-bit address space, and the depth stays
+    // within max_nesting_depth.
+    size_t m_covered : 54;
+    /// The depth of the nest since the list was last empty; nesting_depth()
+    /// reads it.
+    size_t m_nesting : 10;
+    static_assert(max_nesting_depth < (size_t{1} << 10), "the depth fits its field");
 };
 
 /// Writes the circuit's text picture, drawn with the display options of

@@ -4,7 +4,10 @@
 // branch program (QIF with else-if and else arms, element i being the arm of
 // condition i) or a loop program (QWHILE, its body the first element).
 // It caches the qubits and classical bits it uses, refreshed lazily by its
-// const queries, so one program is not safe for concurrent use.
+// const queries, so one program is not safe for concurrent use. Every way of
+// putting a program into a program refuses, before anything changes, one that
+// would make the nest deeper than max_nesting_depth levels (NestingDepth.h).
+#include <algorithm>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -193,6 +197,25 @@ private:
     };
 
     void mark_caches_stale();
+    /// Levels of the program's nest: 1 while it holds no circuit or program.
+    size_t nesting_depth() const { return m_operations.empty() ? 1 : m_nesting; }
+    /// The program's depth once the element is appended; a program that
+    /// would make the nest too deep is refused. A program is as deep as the
+    /// circuits it holds, not one level more: the virtual machine, the drawing
+    /// and fusion take a circuit in a program, so every circuit fits one.
+    template <typename Element> std::uint16_t depth_with(const Element& element) const
+    {
+        if constexpr (std::is_same_v<Element, ProgElement>) {
+            return std::visit([&](const auto& held) { return depth_with(held); }, element);
+        } else {
+            size_t depth = nesting_depth();
+            if constexpr (std::is_same_v<Element, QProg>)
+                depth = std::max(depth, depth_around(element.nesting_depth()));
+            else if constexpr (std::is_same_v<Element, QCircuit>)
+                depth = std::max(depth, element.nesting_depth());
+            return static_cast<std::uint16_t>(depth);
+        }
+    }
     /// Appends an element that holds no control flow.
     template <typename Element> QProg& append_in_place(Element&& element);
     void collect_gates(std::vector<QGate>& out, bool only_two_qubit) const;
@@ -213,6 +236,10 @@ private:
     int m_kind = PLAIN_PROG;
     mutable bool m_cbits_valid = false;
     bool m_control_flow = false;
+    /// The depth of the nest since the list was last empty; nesting_depth()
+    /// reads it.
+    std::uint16_t m_nesting = 1;
+    static_assert(max_nesting_depth <= UINT16_MAX, "the depth fits its field");
     Boxed<Branch> m_branch;
     Boxed<CBitConditionExpression> m_while_condition;
 };

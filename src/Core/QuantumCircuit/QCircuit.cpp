@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -56,7 +57,10 @@ void dagger_element(CircuitElement& element)
 
 // ---------------------------------------------------------------- construction
 
-QCircuit::QCircuit() : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QCircuit")) {}
+QCircuit::QCircuit()
+    : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QCircuit")), m_covered(0), m_nesting(1)
+{
+}
 
 QCircuit::QCircuit(size_t n) : QCircuit()
 {
@@ -72,8 +76,12 @@ QCircuit::~QCircuit() = default;
 
 template <typename Operation> QCircuit& QCircuit::append_operation(Operation&& operation)
 {
+    size_t depth = nesting_depth();
+    if constexpr (std::is_same_v<std::decay_t<Operation>, QCircuit>)
+        depth = std::max(depth, depth_around(operation.nesting_depth()));
     drop_runs_beyond_end();
     m_operations.emplace_back(std::forward<Operation>(operation));
+    m_nesting = depth;
     register_part().m_cache_valid = false;
     return *this;
 }

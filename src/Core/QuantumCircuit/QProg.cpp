@@ -23,6 +23,7 @@ QProg::QProg(size_t n) : m_register(QuantumRegister()), m_name(NameGenerator::ge
 
 QProg::QProg(const QCircuit& circuit) : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
+    m_nesting = depth_with(circuit);
     m_operations.emplace_back(circuit);
 }
 
@@ -40,9 +41,11 @@ void QProg::mark_caches_stale()
 
 QProg& QProg::append(ProgElement element)
 {
+    const auto depth = depth_with(element);
     if (const auto* program = std::get_if<QProg>(&element); program != nullptr && program->m_control_flow)
         m_control_flow = true;
     m_operations.push_back(std::move(element));
+    m_nesting = depth;
     mark_caches_stale();
     return *this;
 }
@@ -51,7 +54,9 @@ QProg& QProg::append(ProgElement element)
 // per append is measurable on programs of millions of gates.
 template <typename Element> QProg& QProg::append_in_place(Element&& element)
 {
+    const auto depth = depth_with(element);
     m_operations.emplace_back(std::forward<Element>(element));
+    m_nesting = depth;
     mark_caches_stale();
     return *this;
 }
@@ -98,6 +103,7 @@ QProg QProg::create_while(CBitConditionExpression condition, const QProg& body)
     program.m_kind = WHILE_PROG;
     program.m_while_condition.emplace(std::move(condition));
     program.m_control_flow = true;
+    program.m_nesting = program.depth_with(body);
     program.m_operations.emplace_back(body);
     return program;
 }
@@ -116,9 +122,11 @@ void QProg::add_condition_branch(CBitConditionExpression condition, const QProg&
     }
     if (branch.m_keys->count(condition.key()) != 0)
         throw std::runtime_error("Shouldn't use same CBitConditionExpression");
+    const auto depth = depth_with(arm);
     branch.m_keys->insert(condition.key());
     branch.m_conditions.push_back(std::move(condition));
     m_operations.emplace_back(arm);
+    m_nesting = depth;
     mark_caches_stale();
 }
 

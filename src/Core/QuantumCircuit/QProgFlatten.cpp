@@ -75,6 +75,8 @@ QProg QProg::flatten() const
     if (is_plain(*this)) {
         // The same as appending every element in turn, without a second list.
         result.m_operations = flatten_operations();
+        for (const auto& element : result.m_operations)
+            result.m_nesting = result.depth_with(element);
         result.m_control_flow =
             std::any_of(result.m_operations.begin(), result.m_operations.end(), [](const ProgElement& element) {
                 const auto* program = std::get_if<QProg>(&element);
