@@ -1,6 +1,7 @@
 #include "Core/QuantumCircuit/QProg.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -18,6 +19,11 @@ QProg::QProg() : m_register(QuantumRegister()), m_name(NameGenerator::get_unique
 
 QProg::QProg(size_t n) : m_register(QuantumRegister()), m_name(NameGenerator::get_unique_name("QProg"))
 {
+    // The register counts its qubits in an int: a larger count would turn negative.
+    constexpr size_t largest = std::numeric_limits<int>::max();
+    if (n > largest) {
+        ZORVEX_THROW(std::invalid_argument, "size of quantum register " << n << " is too large: at most " << largest);
+    }
     *m_register = QuantumRegister(static_cast<int>(n), "", {});
 }
 

@@ -99,6 +99,14 @@ TEST(QProg, NamesAndConstruction)
     EXPECT_TRUE(std::holds_alternative<QCircuit>(from_circuit.elements()[0]));
 }
 
+TEST(QProg, AQubitCountBeyondTheRegistersBoundIsRefusedAsItWasAsked)
+{
+    for (const size_t count : {size_t{1} << 31, size_t{1} << 32, size_t{1000000000000}}) {
+        EXPECT_EQ(thrown_text<std::invalid_argument>([count] { QProg{count}; }),
+                  "size of quantum register " + std::to_string(count) + " is too large: at most 2147483647");
+    }
+}
+
 TEST(CBitConditionExpression, TextAndKey)
 {
     const CBitConditionExpression condition({1, 0});
