@@ -69,7 +69,7 @@ for i in "${!pids[@]}"; do
   fi
 done
 for target in "${targets[@]}"; do
-  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+ *DONE" \
+  grep -a -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+ *DONE" \
     "$build/fuzz-findings/$target/run.log" | sed "s/^/fuzz: $target: /" || true
 done
 if ((${#failed[@]})); then
