@@ -311,4 +311,16 @@ std::string CloudStandIn::token() const
     return doc.IsObject() ? member_text(doc, "token") : std::string();
 }
 
+std::string hex_of(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * bytes.size());
+    for (const unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
 } // namespace tavrin_test

@@ -63,4 +63,7 @@ private:
     int m_port = 0;
 };
 
+/// The bytes as the hex text that the rules' "reply_hex" and "body_hex" take.
+std::string hex_of(const std::string& bytes);
+
 } // namespace tavrin_test

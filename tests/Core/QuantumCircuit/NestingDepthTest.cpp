@@ -9,6 +9,7 @@
 #include "support/CircuitBuilders.h"
 #include "support/MatrixAssert.h"
 #include "support/PictureText.h"
+#include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
 #include "support/ThrownText.h"
 #include "support/TranslationUnitaries.h"
@@ -32,6 +33,7 @@ using tavrin_test::describe;
 using tavrin_test::make_gate;
 using tavrin_test::matrices_near;
 using tavrin_test::matrices_near_up_to_phase;
+using tavrin_test::max_distance;
 using tavrin_test::printed;
 using tavrin_test::thrown_text;
 using tavrin_test::unitary_of;
@@ -318,16 +320,6 @@ std::vector<std::complex<double>> bell_state()
     return {r, 0, 0, r};
 }
 
-bool states_near(const std::vector<std::complex<double>>& actual, const std::vector<std::complex<double>>& expected)
-{
-    if (actual.size() != expected.size())
-        return false;
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (std::abs(actual[i] - expected[i]) > 1e-12)
-            return false;
-    return true;
-}
-
 TEST(NestingDepth, EveryWalkTakesACircuitNestAtTheBoundOnASmallStack)
 {
     on_stack_of(walk_stack_bytes, [] {
@@ -341,9 +333,9 @@ TEST(NestingDepth, EveryWalkTakesACircuitNestAtTheBoundOnASmallStack)
         EXPECT_EQ(printed(nest), printed(bell_circuit()));
 
         CPUQVM<double> machine;
-        EXPECT_TRUE(states_near(machine.evolve(nest, {1, 0, 0, 0}), bell_state()));
+        EXPECT_LE(max_distance(machine.evolve(nest, {1, 0, 0, 0}), bell_state()), 1e-12);
         machine.run(QProg(nest), 1);
-        EXPECT_TRUE(states_near(machine.current_state(), bell_state()));
+        EXPECT_LE(max_distance(machine.current_state(), bell_state()), 1e-12);
 
         QCircuit fused(nest);
         fused.fusion();
@@ -366,7 +358,7 @@ TEST(NestingDepth, EveryWalkTakesAProgramNestAtTheBoundOnASmallStack)
 
         CPUQVM<double> machine;
         machine.run(nest, 1);
-        EXPECT_TRUE(states_near(machine.current_state(), bell_state()));
+        EXPECT_LE(max_distance(machine.current_state(), bell_state()), 1e-12);
 
         QProg fused(nest);
         HCircuitFusion().fusion(fused);
@@ -385,7 +377,7 @@ TEST(NestingDepth, BranchNestAtTheBoundRunsAndTranspilesOnASmallStack)
         const QProg nest = branch_nest(max_nesting_depth);
         CPUQVM<double> machine;
         machine.run(nest, 1);
-        EXPECT_TRUE(states_near(machine.current_state(), bell_state()));
+        EXPECT_LE(max_distance(machine.current_state(), bell_state()), 1e-12);
 
         const QProg transpiled = Transpiler().transpile(nest, {}, {}, 1, {});
         EXPECT_TRUE(matrices_near_up_to_phase(unitary_of(transpiled, 2), bell_unitary(), 1e-9));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "QTavrinOS/Common/SecretMasking.h"
+#include "support/CloudStandIn.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
@@ -268,12 +269,8 @@ TEST_F(SecretsInServerTexts, AnEchoWithEscapedCharactersIsMaskedInEveryLine)
     std::snprintf(first, sizeof first, "\\u%04x", static_cast<unsigned char>(token[0]));
     const std::string echo = R"(key facade\u002dtest\u002Dkey, token )" + std::string(first) + token.substr(1);
     const std::string refusal = R"({"errCode":33,"errInfo":")" + echo + R"("})";
-    std::string hex;
-    for (const unsigned char byte : refusal) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 15];
-    }
-    const std::string rules = R"([{"path": "/task/realQuantum/run", "times": 1, "reply_hex": ")" + hex + R"("}])";
+    const std::string rules =
+        R"([{"path": "/task/realQuantum/run", "times": 1, "reply_hex": ")" + tavrin_test::hex_of(refusal) + R"("}])";
     for (const bool log_on : {false, true}) {
         standin.script(rules);
         const std::string output =

@@ -9,6 +9,7 @@
 
 #include "Extension/QTavrinOS/ChannelFixture.h"
 #include "QTavrinOS/ResultChannel/TCPClient.h"
+#include "support/CloudStandIn.h"
 #include "support/DecimalTexts.h"
 
 using tavrin_test::ChannelFixture;
@@ -71,15 +72,6 @@ TEST_F(TcpResultChannel, AFrameWithAWrongMagicOrCheckValueIsDroppedAndTheWaitGoe
 
 TEST_F(TcpResultChannel, BodiesWithLongNumbersAreReadForTheirTaskId)
 {
-    const auto hex = [](const std::string& bytes) {
-        static const char digits[] = "0123456789abcdef";
-        std::string out;
-        for (const unsigned char c : bytes) {
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-        return out;
-    };
     std::string numbers = "-0";
     for (const auto& c : tavrin_test::decimal_texts_within_range()) {
         numbers += "," + c.text;
@@ -88,8 +80,8 @@ TEST_F(TcpResultChannel, BodiesWithLongNumbersAreReadForTheirTaskId)
     for (const char* task_id : {"t-9", "other"}) {
         const std::string body = "{\"v\":[" + numbers + "],\"taskId\":\"" + task_id + "\"}";
         standin().reset();
-        standin().script(R"([{"path": "channel", "frames": [{"type": 1, "body_hex": ")" + hex(tiny) +
-                         R"("}, {"type": 2, "body_hex": ")" + hex(body) + R"("}]}])");
+        standin().script(R"([{"path": "channel", "frames": [{"type": 1, "body_hex": ")" + tavrin_test::hex_of(tiny) +
+                         R"("}, {"type": 2, "body_hex": ")" + tavrin_test::hex_of(body) + R"("}]}])");
         std::string result;
         // The task id behind the numbers is seen: another task's result ends the wait.
         const bool own = std::string(task_id) == "t-9";
