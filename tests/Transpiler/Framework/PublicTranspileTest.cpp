@@ -16,8 +16,10 @@
 #include "Transpiler/Layout/ChipTopology.h"
 #include "support/ChipShapes.h"
 #include "support/MatrixAssert.h"
+#include "support/NearProductBlocks.h"
 #include "support/ProgramDistribution.h"
 #include "support/SeededRandom.h"
+#include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 #include "support/TranslationUnitaries.h"
 
@@ -176,6 +178,20 @@ TEST_F(PublicTranspile, WithoutChipOrBasicGatesQubitsStayAndGatesAreOnOneOrTwoQu
         EXPECT_TRUE(tavrin_test::matrices_near_up_to_phase(tavrin_test::unitary_of(out, 5),
                                                            tavrin_test::unitary_of(gates, 5), 1e-10))
             << level;
+    }
+}
+
+// Level 2 resynthesises each block; one that is a tensor product only nearly
+// keeps its unitary.
+TEST_F(PublicTranspile, LevelTwoKeepsTheUnitaryOfNearProductBlocks)
+{
+    for (const auto& block : tavrin_test::near_product_blocks()) {
+        const QProg out = transpiler.transpile(program_of(block.gates), {}, {}, 2, {"CZ", "U3"});
+        EXPECT_TRUE(only_kinds(out, {CZ, U3})) << block.name;
+        EXPECT_GE(tavrin_test::overlap(tavrin_test::reference_unitary(block.gates, 2),
+                                       tavrin_test::reference_unitary(out.gate_operations(false), 2)),
+                  1 - 1e-6)
+            << block.name;
     }
 }
 
