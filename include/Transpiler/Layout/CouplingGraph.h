@@ -67,14 +67,16 @@ public:
     /// neighbour lists; without them nothing changes.
     void largest_connected_component();
 
-    /// A map from every pattern vertex to a distinct physical vertex such that
-    /// every pattern edge lies on a graph edge, or no value when none was found
+    /// A map from every pattern vertex to a distinct physical vertex with a
+    /// neighbour (an id in no edge is no qubit of the chip) such that every
+    /// pattern edge lies on a graph edge, or no value when none was found
     /// within the time budget. Needs the neighbour lists. A pattern neighbour
     /// outside the pattern is refused with std::invalid_argument.
     std::optional<VertexMap> vf2_subgraph_isomorphism(const MatchPattern& pattern);
     /// One step of the search: `depth` pattern vertices are assigned so far.
     std::optional<VertexMap> vf2_match(const MatchPattern& pattern, MatchState& state, int depth);
-    /// May pattern vertex v go to physical vertex x, given the assignments so far?
+    /// May pattern vertex v go to physical vertex x, given the assignments so
+    /// far? Never when x has no neighbour.
     bool is_feasible(int v, int x, const MatchPattern& pattern, const MatchState& state) const;
 
     std::vector<std::vector<int>> m_adj_mat;
@@ -91,6 +93,8 @@ public:
 private:
     /// The number of rows of the derived tables: largest id + 1, 0 without vertices.
     size_t vertex_rows() const;
+    /// The number of neighbour lists that are not empty: the qubits a search can assign.
+    size_t qubit_count() const;
 };
 
 /// The vertices of one shortest path from src to dst, both included, in a

@@ -2,9 +2,10 @@
 // A subgraph search for an initial layout: the circuit's interaction graph
 // (one vertex per logical qubit up to the highest one used, an edge between
 // the first two qubits of every gate on two or more) is matched into the
-// coupling graph. It can also search graphs widened to join every pair of
-// physical qubits within a distance k (k = 2, 4, 8 ... up to max_distance)
-// and then try to give back the extra edges a match needed.
+// coupling graph's largest component, where routing places qubits too. It
+// can also search graphs widened to join every pair of physical qubits within
+// a distance k (k = 2, 4, 8 ... up to max_distance) and then try to give back
+// the extra edges a match needed.
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -23,8 +24,8 @@ using InteractionGraph = std::vector<std::set<int>>;
 using QubitPairs = std::set<std::pair<int, int>>;
 
 struct SabrePreLayout {
-    /// The search's own copy of the coupling graph with its derived tables: a
-    /// search writes its start time into the graph it searches.
+    /// A copy of the coupling graph with its derived tables; each search runs
+    /// on a graph of its own, made from it and cut to its largest component.
     DAG coupling_graph;
     /// The largest distance for which a widened graph is tried; 0 or less
     /// tries nothing.
@@ -33,14 +34,15 @@ struct SabrePreLayout {
     bool minimize = false;
 
     /// A layout of every logical qubit from 0 to the highest the DAG's gates
-    /// use, or an empty one when the circuit has no gate or no search found
-    /// one within its time budget.
+    /// use onto the largest component, or an empty one when the circuit has
+    /// no gate, is wider than that component or no search found one within
+    /// its time budget.
     InitialLayout run(DAGQCircuit& dag);
     /// A graph whose neighbour lists join every pair of physical qubits at
     /// coupling distance at most k; k = 1 gives the coupling edges.
     DAG add_extra_edges(int k) const;
     /// A match of the graph into the coupling edges plus the kept and the
-    /// extra pairs, or none.
+    /// extra pairs, on the largest component, or none.
     std::optional<InitialLayout> find_layout(const InteractionGraph& graph,
                                              const std::vector<std::pair<int, int>>& coupling_edges,
                                              const QubitPairs& kept_edges, const QubitPairs& extra_edges) const;

@@ -86,9 +86,14 @@ QGate u4_gate_from_matrix(const Eigen::Matrix2cd& m, size_t qubit);
 /// most two U4 gates when the block unitary is a product, else one ORACLE on
 /// the ascending pair) and done[k] is set. Reads the DAG only.
 void task(const DAGQCircuit& dag, const Block2q& block, int k, std::vector<QCircuit>& results, std::vector<char>& done);
-/// Whether m is a Kronecker product a (x) b: its realigned matrix has rank 1.
+/// Whether m is taken as a Kronecker product a (x) b: its realigned matrix has
+/// one singular value above 1e-6, and the factors of decomposeTensorProduct
+/// rebuild m within 1e-6 (Frobenius norm).
 bool is_tensor_product(const Eigen::Matrix4cd& m);
-/// a (x) b = m for a product m; b has determinant 1, a carries the phase.
+/// Unitary a and b with a (x) b = m for a product m, and close to m for a near
+/// product; b has determinant 1, a carries the phase. The factors are those of
+/// decompose_two_qubit_product_gate, whose std::runtime_error passes through
+/// when m is far from any product of unitaries.
 void decomposeTensorProduct(const Eigen::Matrix4cd& m, Eigen::Matrix2cd& a, Eigen::Matrix2cd& b);
 /// The block numbers each worker of unitary_synthesis takes for `block_count`
 /// blocks: none (the caller's thread takes all) up to 999 blocks, else four

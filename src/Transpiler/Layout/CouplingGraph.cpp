@@ -132,6 +132,12 @@ size_t DAG::vertex_rows() const
     return m_vertices.empty() ? 0 : static_cast<size_t>(*m_vertices.rbegin()) + 1;
 }
 
+size_t DAG::qubit_count() const
+{
+    return static_cast<size_t>(std::count_if(m_adj_mat.begin(), m_adj_mat.end(),
+                                             [](const std::vector<int>& neighbours) { return !neighbours.empty(); }));
+}
+
 void DAG::generate_adj_mat()
 {
     m_adj_mat = neighbours_from_edges(m_edges, vertex_rows());
@@ -172,7 +178,7 @@ std::optional<VertexMap> DAG::vf2_subgraph_isomorphism(const MatchPattern& patte
     m_search_start = std::chrono::steady_clock::now();
     // Distinct vertices cannot outnumber the graph's; the exhaustive search
     // would find that out only after trying every assignment.
-    if (pattern.size() > m_adj_mat.size())
+    if (pattern.size() > qubit_count())
         return std::nullopt;
     return vf2_match(pattern, state, 0);
 }
@@ -209,7 +215,9 @@ bool DAG::is_feasible(int v, int x, const MatchPattern& pattern, const MatchStat
 {
     const auto& physical_neighbours = m_adj_mat[static_cast<size_t>(x)];
     const auto& pattern_neighbours = pattern[static_cast<size_t>(v)];
-    if (physical_neighbours.size() < pattern_neighbours.size())
+    // An id without neighbours occurs in no edge: it is no qubit of the chip,
+    // not even for a pattern vertex without neighbours.
+    if (physical_neighbours.empty() || physical_neighbours.size() < pattern_neighbours.size())
         return false;
     // Only edges to vertices assigned already are tested: the search embeds
     // the pattern's edges, it does not look for an induced subgraph.

@@ -73,11 +73,27 @@ std::vector<int> placement_order(const InteractionGraph& graph)
     return order;
 }
 
-/// A match of the graph in `chip`, the search placing qubits in
-/// placement_order. A failed search is no error: the search's vertex set is
-/// bounded, and a chip beyond it only makes the search come back empty.
-std::optional<InitialLayout> search_in(DAG& chip, const InteractionGraph& graph)
+/// The neighbour lists of the component's vertices alone, the others left
+/// empty: the search assigns no vertex without neighbours, so every qubit,
+/// with or without a two-qubit gate, lands on the component.
+DAG on_component(const DAG& chip, const std::vector<size_t>& component)
 {
+    DAG kept;
+    kept.m_adj_mat.resize(chip.m_adj_mat.size());
+    for (const size_t vertex : component)
+        if (vertex < chip.m_adj_mat.size())
+            kept.m_adj_mat[vertex] = chip.m_adj_mat[vertex];
+    return kept;
+}
+
+/// A match of the graph in `chip` restricted to `component`, the search
+/// placing qubits in placement_order. A failed search is no error: the
+/// search's vertex set is bounded, and a chip beyond it only makes the search
+/// come back empty.
+std::optional<InitialLayout> search_in(const DAG& chip, const std::vector<size_t>& component,
+                                       const InteractionGraph& graph)
+{
+    DAG searched = on_component(chip, component);
     const auto order = placement_order(graph);
     std::vector<int> position(graph.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -88,7 +104,7 @@ std::optional<InitialLayout> search_in(DAG& chip, const InteractionGraph& graph)
             renumbered[static_cast<size_t>(position[v])].insert(position[static_cast<size_t>(u)]);
     std::optional<InitialLayout> match;
     try {
-        match = chip.vf2_subgraph_isomorphism(renumbered);
+        match = searched.vf2_subgraph_isomorphism(renumbered);
     } catch (const std::out_of_range&) {
         return std::nullopt;
     }
@@ -126,17 +142,19 @@ InitialLayout SabrePreLayout::run(DAGQCircuit& dag)
     if (gates.empty())
         return {};
     const size_t span = qubit_span(circuit.qubits());
-    // Widening adds edges, never qubits: a circuit wider than the chip has no
+    // Qubits are placed on the largest component only, and widening adds
+    // edges, never qubits: a circuit wider than that component has no
     // layout, and its graph need not be built.
-    if (max_distance <= 0 || span > coupling_graph.m_adj_mat.size())
+    const auto& component = coupling_graph.m_largest_component;
+    if (max_distance <= 0 || span > component.size())
         return {};
     const auto graph = interaction_graph(gates, span);
-    if (auto match = search_in(coupling_graph, graph))
+    if (auto match = search_in(coupling_graph, component, graph))
         return *match;
     const int widest = largest_finite_distance(coupling_graph.m_distances);
     for (long long k = 2; k <= max_distance; k *= 2) {
         auto widened = add_extra_edges(static_cast<int>(k));
-        if (auto match = search_in(widened, graph))
+        if (auto match = search_in(widened, component, graph))
             return minimize ? minimize_extra_edges(graph, *match) : *match;
         if (k >= widest)
             break; // every larger k widens to this same graph
@@ -177,7 +195,7 @@ std::optional<InitialLayout> SabrePreLayout::find_layout(const InteractionGraph&
     DAG searched(edges);
     if (!edges.empty())
         searched.generate_adj_mat();
-    return search_in(searched, graph);
+    return search_in(searched, coupling_graph.m_largest_component, graph);
 }
 
 QubitPairs SabrePreLayout::get_extra_edges_used(const InteractionGraph& graph, const InitialLayout& layout) const

@@ -5,11 +5,13 @@
 #include <complex>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "Transpiler/Optimization/OptimizationPass.h"
+#include "Transpiler/Synthesis/TwoQubitProductGate.h"
 #include "Utils/Utils.h"
 
 namespace Zorvex3 {
@@ -38,6 +40,64 @@ Eigen::Matrix4cd on_pair(const QGate& gate, size_t q0, size_t q1)
     if (qubits.size() == 1 && qubits[0] == q1)
         return Utils::tensor_product(gate.matrix(true), Eigen::Matrix2cd::Identity());
     throw std::runtime_error("unitary_synthesis error");
+}
+
+/// The rank bound on the realigned matrix, and the bound on how far the
+/// product of the split factors may lie from the block (Frobenius norm).
+constexpr double product_bound = 1e-6;
+
+/// Whether the realigned matrix of m has one singular value above the bound.
+/// Column 2i + j holds the block (i, j) row by row: rank 1 exactly for a (x) b.
+bool has_rank_one_realignment(const Eigen::Matrix4cd& m)
+{
+    Eigen::Matrix4cd realigned;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            realigned.col(2 * i + j) << m(2 * i, 2 * j), m(2 * i, 2 * j + 1), m(2 * i + 1, 2 * j),
+                m(2 * i + 1, 2 * j + 1);
+    const Eigen::Vector4d singular = Eigen::JacobiSVD<Eigen::Matrix4cd>(realigned).singularValues();
+    return (singular.array() > product_bound).count() == 1;
+}
+
+/// The matrix of SU(2) nearest to m in the Frobenius norm.
+Eigen::Matrix2cd nearest_special_unitary(const Eigen::Matrix2cd& m)
+{
+    // The SU(2) matrices are the unit vectors of the real span of I, iX, iY
+    // and iZ: the nearest one is m's projection onto that span, normalised.
+    const std::complex<double> p = (m(0, 0) + std::conj(m(1, 1))) / 2.0;
+    const std::complex<double> q = (m(1, 0) - std::conj(m(0, 1))) / 2.0;
+    const double norm = std::sqrt(std::norm(p) + std::norm(q));
+    Eigen::Matrix2cd u;
+    u << p / norm, -std::conj(q) / norm, q / norm, std::conj(p) / norm;
+    return u;
+}
+
+/// Whether z is a principal square root: on the right half of the plane, or
+/// on the upper half of the imaginary axis.
+bool is_principal_root(std::complex<double> z)
+{
+    return z.real() > 0 || (z.real() == 0 && z.imag() >= 0);
+}
+
+/// The factors (a, b) of decomposeTensorProduct when is_tensor_product(m),
+/// else nothing: a block unitary without them goes to two-qubit synthesis.
+std::optional<std::pair<Eigen::Matrix2cd, Eigen::Matrix2cd>> product_factors(const Eigen::Matrix4cd& m)
+{
+    if (!has_rank_one_realignment(m))
+        return std::nullopt;
+    Eigen::Matrix2cd a;
+    Eigen::Matrix2cd b;
+    try {
+        decomposeTensorProduct(m, a, b);
+    } catch (const std::runtime_error&) {
+        // Only a matrix that is not unitary gets here, one of rank-one
+        // realignment with a singular factor, say.
+        return std::nullopt;
+    }
+    // Written so that factors that are not numbers fail too.
+    if (!((Utils::tensor_product(a, b) - m).norm() <= product_bound))
+        return std::nullopt;
+    return std::make_pair(a, b);
 }
 
 bool is_identity(const Eigen::Matrix2cd& m)
@@ -95,31 +155,22 @@ std::vector<std::vector<size_t>> resynthesis_shares(size_t block_count)
 
 bool is_tensor_product(const Eigen::Matrix4cd& m)
 {
-    // Column 2i + j holds the block (i, j) row by row: rank 1 exactly for a (x) b.
-    Eigen::Matrix4cd realigned;
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            realigned.col(2 * i + j) << m(2 * i, 2 * j), m(2 * i, 2 * j + 1), m(2 * i + 1, 2 * j),
-                m(2 * i + 1, 2 * j + 1);
-    const Eigen::Vector4d singular = Eigen::JacobiSVD<Eigen::Matrix4cd>(realigned).singularValues();
-    return (singular.array() > 1e-6).count() == 1;
+    return product_factors(m).has_value();
 }
 
 void decomposeTensorProduct(const Eigen::Matrix4cd& m, Eigen::Matrix2cd& a, Eigen::Matrix2cd& b)
 {
-    const auto block = [&](int i, int j) { return Eigen::Matrix2cd(m.block<2, 2>(2 * i, 2 * j)); };
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            a(i, j) = std::sqrt(block(i, j).determinant());
-    if (std::norm(m(0, 0)) > 1e-10 || std::norm(m(0, 1)) > 1e-10)
-        b = block(0, 0) / a(0, 0);
-    else
-        b = block(0, 1) / a(0, 1);
-    // Each square root is fixed up to sign; the sign that matches b is kept.
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j)
-            if (!block(i, j).isApprox(a(i, j) * b, 1e-10))
-                a(i, j) = -a(i, j);
+    const auto [left, right, phase] = decompose_two_qubit_product_gate(m);
+    a = std::polar(1.0, phase) * nearest_special_unitary(left);
+    b = nearest_special_unitary(right);
+    // The split leaves the sign of the pair (a, b) open. The one kept makes a's
+    // entry of the first block of the top row that is not zero a principal
+    // root, so that a product keeps the U4 angles it always had.
+    const bool top_left = std::norm(m(0, 0)) > 1e-10 || std::norm(m(0, 1)) > 1e-10;
+    if (!is_principal_root(top_left ? a(0, 0) : a(0, 1))) {
+        a = -a;
+        b = -b;
+    }
 }
 
 void task(const DAGQCircuit& dag, const Block2q& block, int k, std::vector<QCircuit>& results, std::vector<char>& done)
@@ -140,10 +191,8 @@ void task(const DAGQCircuit& dag, const Block2q& block, int k, std::vector<QCirc
         U = on_pair(dag.node(index).gate, q0, q1) * U;
 
     QCircuit& result = results[static_cast<size_t>(k)];
-    if (is_tensor_product(U)) {
-        Eigen::Matrix2cd a;
-        Eigen::Matrix2cd b;
-        decomposeTensorProduct(U, a, b);
+    if (const auto factors = product_factors(U)) {
+        const auto& [a, b] = *factors;
         if (!is_identity(a))
             result << u4_gate_from_matrix(a, q1);
         if (!is_identity(b))

@@ -5,6 +5,7 @@
 #include "Core/Noise/QuantumError.h"
 #include "support/CircuitBuilders.h"
 #include "support/KarusAssert.h"
+#include "support/NearProductBlocks.h"
 #include "support/SeededRandom.h"
 #include "support/StateVectorReference.h"
 #include "support/TestSupport.h"
@@ -311,6 +312,50 @@ TEST_F(CPUQVMTest, WideProgramsOutsideOnePassKeepTheirMeaning)
         CPUQVM<double> machine;
         machine.run(c.program, 100);
         EXPECT_EQ(keys_of(machine.result()), c.keys) << c.name;
+    }
+}
+
+/// The probability that qubit q reads 1 in the state.
+double probability_of_one(const std::vector<C>& state, size_t q)
+{
+    double p = 0;
+    for (size_t i = 0; i < state.size(); ++i)
+        p += ((i >> q) & 1) != 0 ? std::norm(state[i]) : 0.0;
+    return p;
+}
+
+// From 11 qubits a program is transpiled at level 2 before it runs; a block
+// that is a tensor product only nearly must keep its action there. Between
+// H, CZ and CZ, H a near-identity block leaves qubit 1 at 0 (where a block
+// turned into Z on qubit 1 would set it to 1).
+TEST_F(CPUQVMTest, NearProductBlocksKeepTheirActionBelowAndAboveTheTranspiledWidth)
+{
+    for (const size_t qubits : {10U, 11U, 16U}) {
+        for (const auto& block : tavrin_test::near_product_blocks()) {
+            std::vector<QGate> gates = {make_gate(I, {qubits - 1}), make_gate(H, {1}), make_gate(CZ, {1, 2})};
+            gates.insert(gates.end(), block.gates.begin(), block.gates.end());
+            gates.push_back(make_gate(CZ, {1, 2}));
+            gates.push_back(make_gate(H, {1}));
+            QProg program;
+            for (const auto& gate : gates)
+                program << gate;
+            program << QMeasure(1, 0);
+
+            CPUQVM<double> machine;
+            machine.run(program, 100);
+            std::vector<C> start(size_t{1} << qubits);
+            start[0] = 1;
+            const std::vector<C> expected = tavrin_test::apply_gates_reference(start, gates);
+            const QResult result = machine.result();
+            ASSERT_EQ(result.m_state.size(), expected.size());
+            C inner = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                inner += std::conj(expected[i]) * result.m_state[i];
+            EXPECT_GE(std::abs(inner), 1 - 1e-6) << qubits << " qubits, " << block.name;
+            if (probability_of_one(expected, 1) < 1e-9) {
+                EXPECT_EQ(keys_of(result), (Keys{"0"})) << qubits << " qubits, " << block.name;
+            }
+        }
     }
 }
 

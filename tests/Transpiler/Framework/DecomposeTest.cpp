@@ -7,6 +7,7 @@
 #include "Core/QuantumCircuit/QuantumGate/QGateFactory.h"
 #include "support/CircuitBuilders.h"
 #include "support/MatrixAssert.h"
+#include "support/NearProductBlocks.h"
 #include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 #include "support/TranslationUnitaries.h"
@@ -78,4 +79,24 @@ TEST(Decompose, CircuitAndProgramFormsKeepTheUnitary)
     EXPECT_TRUE(only_kinds(from_prog, {CNOT, U3}));
     EXPECT_TRUE(tavrin_test::matrices_near_up_to_phase(tavrin_test::unitary_of(from_prog, 3), expected, 1e-9));
     EXPECT_EQ(thrown_text([&] { decompose(circuit, {"CZ", "U9"}); }), "U9 not supported by the basic_gates");
+}
+
+// A block that is a tensor product only nearly keeps its unitary in every gate
+// set: a near-identity one must not come back as Z on one of its qubits.
+TEST(Decompose, NearProductBlocksKeepTheirUnitaryInEveryGateSet)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::vector<GateType>>> gate_sets = {
+        {{"CZ", "U3"}, {CZ, U3}}, {{"CNOT", "RX", "RZ"}, {CNOT, RX, RZ}}, {{"CNOT", "U3"}, {CNOT, U3}}};
+    for (const auto& block : tavrin_test::near_product_blocks()) {
+        QCircuit circuit;
+        for (const auto& gate : block.gates)
+            circuit << gate;
+        const Eigen::MatrixXcd expected = tavrin_test::reference_unitary(block.gates, 2);
+        for (const auto& [names, kinds] : gate_sets) {
+            const auto out = decompose(circuit, names).gate_operations(false);
+            EXPECT_TRUE(only_kinds(out, kinds)) << block.name;
+            EXPECT_GE(tavrin_test::overlap(expected, tavrin_test::reference_unitary(out, 2)), 1 - 1e-6)
+                << block.name << " into " << names[0] << ", " << names[1];
+        }
+    }
 }

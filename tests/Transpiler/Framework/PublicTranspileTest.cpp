@@ -1,6 +1,8 @@
 // The public transpile forms: checks, the pass list and translation on one
 // DAG per piece, branch, loop and Kraus programs, and concurrent calls.
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -16,8 +18,11 @@
 #include "Transpiler/Layout/ChipTopology.h"
 #include "support/ChipShapes.h"
 #include "support/MatrixAssert.h"
+#include "support/NearProductBlocks.h"
 #include "support/ProgramDistribution.h"
+#include "support/ScopedMatchBudget.h"
 #include "support/SeededRandom.h"
+#include "support/StateVectorReference.h"
 #include "support/ThrownText.h"
 #include "support/TranslationUnitaries.h"
 
@@ -179,6 +184,20 @@ TEST_F(PublicTranspile, WithoutChipOrBasicGatesQubitsStayAndGatesAreOnOneOrTwoQu
     }
 }
 
+// Level 2 resynthesises each block; one that is a tensor product only nearly
+// keeps its unitary.
+TEST_F(PublicTranspile, LevelTwoKeepsTheUnitaryOfNearProductBlocks)
+{
+    for (const auto& block : tavrin_test::near_product_blocks()) {
+        const QProg out = transpiler.transpile(program_of(block.gates), {}, {}, 2, {"CZ", "U3"});
+        EXPECT_TRUE(only_kinds(out, {CZ, U3})) << block.name;
+        EXPECT_GE(tavrin_test::overlap(tavrin_test::reference_unitary(block.gates, 2),
+                                       tavrin_test::reference_unitary(out.gate_operations(false), 2)),
+                  1 - 1e-6)
+            << block.name;
+    }
+}
+
 TEST_F(PublicTranspile, LevelsOutsideZeroToTwoFailInTheOptimisationAndAnEmptyListStillTranslates)
 {
     const QProg prog = program_of({QGate(H, {0}, {}), QGate(CNOT, {0, 1}, {})});
@@ -264,6 +283,221 @@ TEST_F(PublicTranspile, RandomProgramsReachTheChipsGatesAndEdgesWithTheirDistrib
                 }
             }
         }
+    }
+}
+
+/// A chip, and the qubits a program may be placed on: its largest component.
+struct PlacementChip {
+    const char* name;
+    Topology topology;
+    std::set<size_t> component;
+};
+
+/// A program that measures each of its qubits once, at its end.
+struct PlacementProgram {
+    const char* name;
+    QProg program;
+    size_t qubits;
+};
+
+/// What one transpile form gives: the gates and measurements on physical
+/// qubits, and the physical qubit of each program qubit at the end.
+struct Placed {
+    std::vector<QGate> gates;
+    std::vector<QMeasure> measures;
+    Mapping final_layout;
+};
+
+std::vector<QMeasure> measures_of(const QProg& program)
+{
+    std::vector<QMeasure> measures;
+    for (const auto& element : program.flatten_operations())
+        if (const auto* measure = std::get_if<QMeasure>(&element))
+            measures.push_back(*measure);
+    return measures;
+}
+
+/// The layout the result's measurements show: each source measurement's
+/// classical bit is written once by the result, from the program qubit's
+/// final place.
+Mapping layout_from_measures(const QProg& source, const std::vector<QMeasure>& result)
+{
+    std::map<size_t, size_t> qubit_of_bit;
+    for (const auto& measure : result)
+        EXPECT_TRUE(qubit_of_bit.emplace(measure.get_cbit().get_cbit_addr(), measure.get_qubit()).second)
+            << "classical bit " << measure.get_cbit().get_cbit_addr() << " written twice";
+    Mapping layout;
+    for (const auto& measure : measures_of(source)) {
+        const auto at = qubit_of_bit.find(measure.get_cbit().get_cbit_addr());
+        if (at == qubit_of_bit.end()) {
+            ADD_FAILURE() << "classical bit " << measure.get_cbit().get_cbit_addr() << " not written";
+            continue;
+        }
+        layout[static_cast<int>(measure.get_qubit())] = static_cast<int>(at->second);
+    }
+    return layout;
+}
+
+Placed placed_program(const QProg& source, const QProg& result)
+{
+    const auto measures = measures_of(result);
+    return {result.gate_operations(false), measures, layout_from_measures(source, measures)};
+}
+
+/// The source's state over `width` qubits with program qubit q on layout[q]
+/// and every other qubit in |0>.
+tavrin_test::Amplitudes placed_state(const QProg& source, size_t qubits, const Mapping& layout, size_t width)
+{
+    const auto state = tavrin_test::final_state(source, qubits);
+    tavrin_test::Amplitudes placed(size_t{1} << width, 0.0);
+    for (size_t index = 0; index < state.size(); ++index) {
+        size_t moved = 0;
+        for (size_t q = 0; q < qubits; ++q)
+            if ((index >> q) & 1)
+                moved |= size_t{1} << layout.at(static_cast<int>(q));
+        placed[moved] = state[index];
+    }
+    return placed;
+}
+
+Eigen::MatrixXcd column_of(const tavrin_test::Amplitudes& state)
+{
+    Eigen::MatrixXcd column(static_cast<Eigen::Index>(state.size()), 1);
+    for (size_t i = 0; i < state.size(); ++i)
+        column(static_cast<Eigen::Index>(i), 0) = state[i];
+    return column;
+}
+
+Eigen::MatrixXcd probabilities_of(const tavrin_test::Amplitudes& state)
+{
+    Eigen::MatrixXcd column = column_of(state);
+    return column.cwiseAbs2().cast<std::complex<double>>();
+}
+
+/// Every gate and measurement on the chip's component, two-qubit gates on
+/// couplers, program qubits on distinct places, and the source's state
+/// through that layout (its probabilities only, where the form tracks Z
+/// rotations as phases rather than emitting them).
+void expect_on_chip(const Placed& placed, const PlacementChip& chip, const PlacementProgram& program,
+                    bool phases_tracked)
+{
+    for (const auto& gate : placed.gates) {
+        for (const size_t q : gate.qubits())
+            EXPECT_EQ(chip.component.count(q), 1u) << "gate of kind " << gate.gate_type() << " on qubit " << q;
+    }
+    EXPECT_TRUE(on_edges(program_of(placed.gates), chip.topology));
+    for (const auto& measure : placed.measures)
+        EXPECT_EQ(chip.component.count(measure.get_qubit()), 1u) << "measurement on qubit " << measure.get_qubit();
+    std::set<int> places;
+    for (size_t q = 0; q < program.qubits; ++q) {
+        ASSERT_EQ(placed.final_layout.count(static_cast<int>(q)), 1u) << "program qubit " << q;
+        const int place = placed.final_layout.at(static_cast<int>(q));
+        EXPECT_EQ(chip.component.count(static_cast<size_t>(place)), 1u) << "program qubit " << q << " on " << place;
+        places.insert(place);
+    }
+    EXPECT_EQ(places.size(), program.qubits);
+    const size_t width = chip_qubits(chip.topology);
+    const auto expected = placed_state(program.program, program.qubits, placed.final_layout, width);
+    tavrin_test::Amplitudes zero(size_t{1} << width, 0.0);
+    zero[0] = 1.0;
+    const auto actual = tavrin_test::apply_gates_reference(zero, placed.gates);
+    if (phases_tracked)
+        EXPECT_TRUE(tavrin_test::matrices_near(probabilities_of(actual), probabilities_of(expected), 1e-10));
+    else
+        EXPECT_TRUE(tavrin_test::matrices_near_up_to_phase(column_of(actual), column_of(expected), 1e-10));
+}
+
+TEST_F(PublicTranspile, EveryProgramQubitIsPlacedOnTheChipsLargestComponentInEveryForm)
+{
+    const tavrin_test::ScopedMatchBudget budget;
+    const std::vector<PlacementChip> chips = {
+        {"numbered from 0", {{0, 1}, {1, 2}, {2, 3}}, {0, 1, 2, 3}},
+        {"numbered from 5", {{5, 6}, {6, 7}, {7, 8}}, {5, 6, 7, 8}},
+        {"without qubit 2", {{0, 1}, {1, 3}, {3, 4}}, {0, 1, 3, 4}},
+        {"in two parts", {{0, 1}, {3, 4}, {4, 5}, {5, 6}}, {3, 4, 5, 6}},
+    };
+    const auto measured = [](QProg program, std::vector<size_t> bits) {
+        for (size_t q = 0; q < bits.size(); ++q)
+            program << QMeasure(Qubit(q), CBit(bits[q]));
+        return program;
+    };
+    const std::vector<PlacementProgram> programs = {
+        {"one-qubit gates",
+         measured(program_of({QGate(X, {1}, {}), QGate(RY, {2}, {0.7}), QGate(H, {0}, {})}), {2, 0, 1}), 3},
+        {"measurements only", measured(QProg(), {1, 0}), 2},
+        {"one CNOT and an idle qubit",
+         measured(program_of({QGate(RY, {0}, {0.4}), QGate(CNOT, {0, 1}, {}), QGate(RX, {2}, {1.1})}), {0, 1, 2}), 3},
+    };
+    struct Form {
+        const char* name;
+        std::function<Placed(const QProg&, const Topology&, int)> run;
+        bool phases_tracked;
+        bool takes_measurements;
+    };
+    const std::vector<Form> forms = {
+        {"program, CNOT and U3",
+         [&](const QProg& source, const Topology& chip, int level) {
+             return placed_program(source, transpiler.transpile(source, chip, {}, level, {"CNOT", "U3"}));
+         },
+         false, true},
+        {"chip description, CZ and U3",
+         [&](const QProg& source, const Topology& chip, int level) {
+             return placed_program(source, transpiler.transpile(source, backend_of(chip, {"CZ", "U3"}), {}, level));
+         },
+         false, true},
+        {"chip description, RPhi and CZ",
+         [&](const QProg& source, const Topology& chip, int level) {
+             return placed_program(source, transpiler.transpile(source, backend_of(chip, {"RPHI", "CZ"}), {}, level));
+         },
+         true, true},
+        {"circuit",
+         [&](const QProg& source, const Topology& chip, int level) {
+             QCircuit circuit(source.qubits().size());
+             for (const auto& gate : source.gate_operations(false))
+                 circuit << gate;
+             const DAGQCircuit dag =
+                 transpiler.transpile(circuit, chip, "default", "default", level == 2 ? "decay" : "default", "default",
+                                      "default", "default", level, {});
+             return Placed{dag.gate_list(), {}, dag.m_qubit_mapping};
+         },
+         false, false},
+    };
+    for (const auto& chip : chips) {
+        for (const auto& program : programs) {
+            const bool measurements_only = program.program.gate_operations(false).empty();
+            for (const auto& form : forms) {
+                if (measurements_only && !form.takes_measurements)
+                    continue; // a circuit holds no measurement
+                for (const int level : {0, 1, 2}) {
+                    SCOPED_TRACE(std::string(chip.name) + ", " + program.name + ", " + form.name + ", level " +
+                                 std::to_string(level));
+                    expect_on_chip(form.run(program.program, chip.topology, level), chip, program, form.phases_tracked);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PublicTranspile, AProgramWiderThanTheChipsLargestComponentIsRefused)
+{
+    const tavrin_test::ScopedMatchBudget budget;
+    // Five qubits without a two-qubit gate; the largest part of the chip has four.
+    const Topology two_parts = {{0, 1}, {3, 4}, {4, 5}, {5, 6}};
+    QProg prog;
+    for (size_t q = 0; q < 5; ++q)
+        prog << QGate(H, {q}, {}) << QMeasure(Qubit(q), CBit(q));
+    const std::string error = "Your circuit contains 5 qubits that exceed the topology's range 4";
+    for (const int level : {0, 1, 2}) {
+        EXPECT_EQ(thrown_text([&] {
+                      transpiler.transpile(prog, two_parts, {}, level, {"CNOT", "U3"});
+                  }),
+                  error)
+            << level;
+        EXPECT_EQ(thrown_text([&] {
+                      transpiler.transpile(prog, backend_of(two_parts, {"CZ", "U3"}), {}, level);
+                  }),
+                  error)
+            << level;
     }
 }
 

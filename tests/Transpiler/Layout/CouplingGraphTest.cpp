@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -136,6 +137,27 @@ TEST(CouplingGraph, SubgraphSearch)
     EXPECT_EQ(star.vf2_subgraph_isomorphism({{1, 2, 3}, {0}, {0}, {0}}), (VertexMap{{0, 1}, {1, 0}, {2, 2}, {3, 3}}));
     EXPECT_EQ(DAG({{0, 1}}).vf2_subgraph_isomorphism({{1}, {0}}), std::nullopt); // no neighbour lists
     EXPECT_THROW(path.vf2_subgraph_isomorphism({{5}}), std::invalid_argument);
+}
+
+TEST(CouplingGraph, SubgraphSearchAssignsOnlyIdsThatOccurInAnEdge)
+{
+    tavrin_test::ScopedMatchBudget budget;
+    struct Case {
+        const char* what;
+        Edges edges;
+        MatchPattern pattern;
+        std::optional<VertexMap> expected;
+    };
+    const std::vector<Case> cases{
+        {"isolated pattern vertices from 5", {{5, 6}, {6, 7}}, {{}, {}}, VertexMap{{0, 5}, {1, 6}}},
+        {"past the gap at 2", {{0, 1}, {1, 3}}, {{}, {}, {}}, VertexMap{{0, 0}, {1, 1}, {2, 3}}},
+        {"an edge and an isolated vertex", {{5, 6}, {6, 7}}, {{1}, {0}, {}}, VertexMap{{0, 5}, {1, 6}, {2, 7}}},
+        {"more pattern vertices than ids in edges", {{5, 6}, {6, 7}}, {{}, {}, {}, {}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto graph = filled_graph(c.edges);
+        EXPECT_EQ(graph.vf2_subgraph_isomorphism(c.pattern), c.expected) << c.what;
+    }
 }
 
 TEST(CouplingGraph, SubgraphSearchGivesUpWhenItsBudgetIsSpent)

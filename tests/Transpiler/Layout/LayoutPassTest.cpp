@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Zorvex3;
@@ -31,7 +33,8 @@ protected:
     }
 };
 
-/// Distinct physical qubits of the topology for every logical qubit 0 .. n-1.
+/// Distinct physical qubits of the topology's largest component for every
+/// logical qubit 0 .. n-1.
 void expect_placement(const std::unordered_map<int, int>& layout, size_t n, const DAG& chip)
 {
     ASSERT_EQ(layout.size(), n);
@@ -41,8 +44,9 @@ void expect_placement(const std::unordered_map<int, int>& layout, size_t n, cons
         physical.insert(layout.at(static_cast<int>(logical)));
     }
     EXPECT_EQ(physical.size(), n);
+    const auto& component = chip.m_largest_component;
     for (const int p : physical)
-        EXPECT_EQ(chip.m_vertices.count(p), 1u) << p;
+        EXPECT_NE(std::find(component.begin(), component.end(), static_cast<size_t>(p)), component.end()) << p;
 }
 
 TEST_F(LayoutPassTest, AGivenMappingStaysAndIsNotMarkedAsGenerated)
@@ -107,6 +111,41 @@ TEST_F(LayoutPassTest, EveryQubitUpToTheHighestIsPlacedAndInteractingPairsAreCou
                   1)
             << describe(gate);
     }
+}
+
+TEST_F(LayoutPassTest, QubitsWithoutATwoQubitGateAreAlsoPlacedOnTheLargestComponent)
+{
+    struct Case {
+        const char* what;
+        Topology topology;
+        std::vector<QGate> gates;
+        size_t qubits;
+    };
+    const Topology from_five = {{5, 6}, {6, 7}, {7, 8}};
+    const Topology with_gap = {{0, 1}, {1, 3}, {3, 4}};
+    const Topology two_parts = {{0, 1}, {3, 4}, {4, 5}, {5, 6}};
+    const std::vector<QGate> singles = {make_gate(X, {1}), make_gate(H, {0}), make_gate(RZ, {2}, {0.5})};
+    const std::vector<QGate> mixed = {cnot(0, 1), make_gate(X, {2})};
+    const std::vector<Case> cases{
+        {"one-qubit gates, chip from 5", from_five, singles, 3},
+        {"CNOT and X, chip from 5", from_five, mixed, 3},
+        {"one-qubit gates, chip without 2", with_gap, singles, 3},
+        {"CNOT and X, chip without 2", with_gap, mixed, 3},
+        {"one-qubit gates, chip in two parts", two_parts, singles, 3},
+        {"CNOT and X, chip in two parts", two_parts, mixed, 3},
+        {"a CNOT that fits the smaller part", two_parts, {cnot(0, 1)}, 2},
+    };
+    for (const auto& c : cases) {
+        const auto param = parameter_for(c.topology);
+        const auto dag = laid_out(c.gates, c.topology);
+        EXPECT_TRUE(dag.m_layout_generated) << c.what;
+        expect_placement(dag.m_qubit_mapping, c.qubits, param.coupling_graph);
+    }
+    // Five qubits fit the six of the chip in two parts, but not its larger part of four.
+    const auto wide = laid_out(
+        {make_gate(H, {0}), make_gate(H, {1}), make_gate(H, {2}), make_gate(H, {3}), make_gate(H, {4})}, two_parts);
+    EXPECT_TRUE(wide.m_qubit_mapping.empty());
+    EXPECT_FALSE(wide.m_layout_generated);
 }
 
 TEST_F(LayoutPassTest, AChipBeyondTheSearchsVertexRangeGivesNoLayoutRatherThanAnError)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace Zorvex3;
@@ -63,6 +65,27 @@ TEST(SabrePreLayout, WidenedGraphsAreTriedForPowersOfTwoUpToTheLargestDistance)
         auto dag = star(c.leaves);
         EXPECT_EQ(search.run(dag), c.expected) << c.what;
     }
+}
+
+TEST(SabrePreLayout, EverySearchStaysOnTheLargestComponent)
+{
+    const tavrin_test::ScopedMatchBudget budget;
+    // A line of four and, larger, a line of five: a centre with three
+    // neighbours first fits at distance 2, on both lines.
+    const Topology two_lines = {{0, 1}, {1, 2}, {2, 3}, {5, 6}, {6, 7}, {7, 8}, {8, 9}};
+    const std::set<int> larger = {5, 6, 7, 8, 9};
+    auto pair = search_on(two_lines, 1);
+    auto pair_dag = star(1);
+    auto widened = search_on(two_lines, 2);
+    auto star_dag = star(3);
+    for (const auto& layout : {pair.run(pair_dag), widened.run(star_dag)}) {
+        EXPECT_FALSE(layout.empty());
+        for (const auto& [logical, physical] : layout)
+            EXPECT_EQ(larger.count(physical), 1u) << logical << " on " << physical;
+    }
+    const InteractionGraph triangle{{1, 2}, {0, 2}, {0, 1}};
+    const auto found = widened.find_layout(triangle, {{0, 1}, {1, 2}, {5, 6}, {6, 7}}, {}, {{0, 2}, {5, 7}});
+    EXPECT_EQ(found, (InitialLayout{{0, 5}, {1, 6}, {2, 7}}));
 }
 
 TEST(SabrePreLayout, AGridCircuitWithScrambledLabelsIsPlacedOnTheGridWellWithinASecond)

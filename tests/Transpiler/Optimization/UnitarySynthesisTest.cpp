@@ -10,6 +10,7 @@
 #include "support/DAGBuilders.h"
 #include "support/MatrixAssert.h"
 #include "support/TranslationUnitaries.h"
+#include "support/TwoQubitUnitaries.h"
 
 using namespace Zorvex3;
 using tavrin_test::cnot;
@@ -52,6 +53,37 @@ TEST(UnitarySynthesis, TensorProductsSplitIntoTheirFactors)
         EXPECT_TRUE(tavrin_test::matrices_near(Utils::tensor_product(a, b), m, 1e-12));
         EXPECT_NEAR(std::abs(b.determinant() - 1.0), 0.0, 1e-12);
     }
+}
+
+// A matrix within the product bound of a product splits into unitary factors
+// whose product is the matrix within that bound, near the identity and away
+// from it; one whose nearest product misses by more is not taken as a product.
+TEST(UnitarySynthesis, NearProductsSplitIntoUnitaryFactorsWithinTheBound)
+{
+    std::mt19937_64 rng(31);
+    const auto is_unitary = [](const Eigen::Matrix2cd& m) {
+        return tavrin_test::matrices_near(m.adjoint() * m, Eigen::Matrix2cd::Identity(), 1e-12);
+    };
+    for (const double t : {1e-12, 1e-9, 1e-7}) {
+        for (const Eigen::Matrix4cd& core : {tavrin_test::canonical_gate(0, 0, t), tavrin_test::canonical_gate(t, t, 0),
+                                             tavrin_test::canonical_gate(t, 0.5 * t, -0.3 * t)}) {
+            const Eigen::Matrix4cd moved =
+                tavrin_test::kron(tavrin_test::haar_unitary<2>(rng), tavrin_test::haar_unitary<2>(rng)) * core *
+                tavrin_test::kron(tavrin_test::haar_unitary<2>(rng), tavrin_test::haar_unitary<2>(rng));
+            for (const Eigen::Matrix4cd& m : {core, moved}) {
+                ASSERT_TRUE(is_tensor_product(m)) << t;
+                Eigen::Matrix2cd a;
+                Eigen::Matrix2cd b;
+                decomposeTensorProduct(m, a, b);
+                EXPECT_TRUE(is_unitary(a) && is_unitary(b)) << t;
+                EXPECT_LE((Utils::tensor_product(a, b) - m).norm(), 1e-6) << t << "\n" << m;
+            }
+        }
+    }
+    // exp(i t (XX + YY + ZZ)) has three realigned singular values of sin 2t
+    // below 1e-6 beside the leading one: the nearest product misses it by
+    // sqrt(3) sin 2t, about 1.6e-6.
+    EXPECT_FALSE(is_tensor_product(tavrin_test::canonical_gate(0.45e-6, 0.45e-6, 0.45e-6)));
 }
 
 TEST(UnitarySynthesis, LevelTwoReplacesBlocksInTheAscendingQubitOrder)
