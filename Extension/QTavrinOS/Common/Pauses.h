@@ -21,6 +21,9 @@ struct Pauses {
     ms heartbeat_stop{20};       ///< grace before the stopped heartbeat thread is joined
     ms send_retry{1000};         ///< between tries of a TCP frame that could not be sent
     ms result_getter_poll{2000}; ///< between state queries of the result getters
+    /// Failed state queries in a row after which a result getter gives up:
+    /// about a minute of failures at result_getter_poll.
+    std::uint32_t result_query_failures{30};
     /// Largest HTTP reply body taken in bytes, as received (1 GiB): a larger
     /// one ends its transfer at once instead of filling memory until the
     /// transfer limit cuts it, and is never asked for again.

@@ -28,14 +28,22 @@ namespace QTavrinOS {
 
 bool QTavrinBackend::execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result)
 {
+    TaskQueryFailure unused;
+    return execute_query_task_state(task_id, result, unused);
+}
+
+bool QTavrinBackend::execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result,
+                                              TaskQueryFailure& failure)
+{
     ErrorCode stop = ErrorCode::NO_ERROR_FOUND;
     QTavrinMachineImp* machine = ready_machine(Needs::token, stop);
     if (machine == nullptr) {
+        failure = {false, stop, stop_reason(stop)};
         result.errCode = static_cast<std::size_t>(static_cast<std::int64_t>(to_int(stop))); // sign-extended
-        result.errInfo = stop_reason(stop);
+        result.errInfo = failure.info;
         return false;
     }
-    return machine->execute_query_task_state(task_id, result);
+    return machine->execute_query_task_state(task_id, result, failure);
 }
 
 bool QTavrinBackend::execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate)
@@ -74,16 +82,29 @@ ErrorCode record_code(const TavrinTaskQueryResult& record)
     return QTavrinOS::error_code_from_int(static_cast<std::int64_t>(record.errCode));
 }
 
-/// Queries the task every result_getter_poll until it has ended. A query that
-/// fails ends the wait at once: its failure would repeat for ever (no token,
-/// a service that refuses, a task id that is not one).
-bool await_task_end(QTavrinOS::QTavrinBackend& backend, const std::string& task_id, TavrinTaskQueryResult& record)
+/// Queries the task every result_getter_poll until it has ended. A failed
+/// query is waited through: a proxy's error page or one error reply during a
+/// long queue must not cost a finished task its result. A run of
+/// result_query_failures failed queries in a row ends the wait with the last
+/// one's failure, so that a task id that never yields a record does not keep
+/// the caller for ever. A failure that asking again cannot change (a refused
+/// URL, a failed log-in, an empty task id, a reply over the size bound) ends
+/// it at once.
+bool await_task_end(QTavrinOS::QTavrinBackend& backend, const std::string& task_id, TavrinTaskQueryResult& record,
+                    QTavrinOS::TaskQueryFailure& failure)
 {
-    for (;;) {
-        if (!backend.execute_query_task_state(task_id, record)) {
-            return false;
+    const QTavrinOS::Pauses& pauses = QTavrinOS::Pauses::get();
+    for (std::uint32_t failed_in_a_row = 0;;) {
+        if (!backend.execute_query_task_state(task_id, record, failure)) {
+            if (!failure.may_pass || ++failed_in_a_row >= pauses.result_query_failures) {
+                return false;
+            }
+            // The record still holds the last answer: no state to show or judge.
+            QTavrinOS::pause_for(pauses.result_getter_poll);
+            continue;
         }
-        QTavrinOS::pause_for(QTavrinOS::Pauses::get().result_getter_poll);
+        failed_in_a_row = 0;
+        QTavrinOS::pause_for(pauses.result_getter_poll);
         std::cout << "\nstate:" << QTavrinOS::mask_secrets(record.taskState) << std::endl;
         if (has_ended(record)) {
             return true;
@@ -126,13 +147,9 @@ bool get_task_result(QTavrinOS::QTavrinBackend& backend, const std::string& task
     try {
         TavrinTaskQueryResult record;
         TaskFailure failure{ErrorCode::NO_ERROR_FOUND, {}};
-        if (!await_task_end(backend, task_id, record)) {
-            // A query kept from being sent left the code that stopped it; a
-            // record with a code of its own would have ended the wait before.
-            failure = record.errCode != 0
-                          ? TaskFailure{record_code(record), record.errInfo}
-                          : TaskFailure{task_id.empty() ? ErrorCode::ERR_PARAMETER : ErrorCode::JSON_FIELD_ERROR,
-                                        "the state query of task \"" + task_id + "\" failed"};
+        QTavrinOS::TaskQueryFailure query_failure;
+        if (!await_task_end(backend, task_id, record, query_failure)) {
+            failure = {query_failure.code, query_failure.info};
         } else if (!ended_without_result(record, failure) && !read(record, failure)) {
             failure.code = ErrorCode::JSON_FIELD_ERROR;
         }

@@ -119,6 +119,8 @@ public:
     /// log-in: see ready_machine); the record then carries the code that
     /// stopped it and why, and is otherwise left as it was.
     bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result);
+    /// The same; false also says why in `failure`.
+    bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result, TaskQueryFailure& failure);
     /// False without a post when the query cannot go (see ready_machine).
     bool execute_query_compile_prog(std::string task_id, std::string& prog, bool& without_compensate);
 

@@ -188,7 +188,10 @@ public:
     bool query_result(const std::string& task_id, QTavrinOS::TavrinTaskQueryResult& result, bool is_save,
                       std::string& file_path);
     /// The getters query every Pauses::result_getter_poll until the task has
-    /// ended; false with the task's (or the failed query's) error code and text,
+    /// ended, waiting through failed queries; false with the task's error code
+    /// and text, with the last failed query's after Pauses::result_query_failures
+    /// of them in a row (or at once when asking again cannot help: a refused
+    /// URL, a failed log-in, an empty task id, a reply over the size bound),
     /// or, when reading the result throws, with both left as they were.
     bool get_measure_result(const std::string& task_id, std::vector<CountResult>& result,
                             QTavrinOS::ErrorCode& err_code, std::string& err_info);

@@ -181,7 +181,11 @@ public:
     /// Asks for the task named by the body's "taskId" (only that member is
     /// posted) and fills the record from a reply with the five required members.
     bool query_task_state_execute(const std::string& url, const std::string& body, TavrinTaskQueryResult& result);
+    /// The same; false also says why in `failure`, leaving the record as it was.
+    bool query_task_state_execute(const std::string& url, const std::string& body, TavrinTaskQueryResult& result,
+                                  TaskQueryFailure& failure);
     bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result);
+    bool execute_query_task_state(const std::string& task_id, TavrinTaskQueryResult& result, TaskQueryFailure& failure);
 
     // --- synchronous execution (SynchronousExecution.h/.cpp) -------------------
 
@@ -224,6 +228,8 @@ protected:
                                   const std::function<void(const std::string& error)>& on_failed_post);
 
 private:
+    /// Posts a task-state query with retries, logging each failed post.
+    PostOutcome post_task_query(const std::string& url, const std::string& body, std::string& reply);
     /// Appends "token" while a token is held; otherwise logs "token is empty".
     void add_token_when_held(JsonObject& body) const;
     ErrorCode submit_once(const std::string& url, const std::string& body, std::string& task_id);

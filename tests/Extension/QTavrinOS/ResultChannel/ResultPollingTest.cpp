@@ -1,4 +1,5 @@
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QTavrinOS/Common/Pauses.h"
 #include "QTavrinOS/Service/TaskResultFile.h"
 #include "support/ScratchDir.h"
 #include "support/ServiceFixture.h"
@@ -284,7 +286,8 @@ TEST_F(ResultPolling, FailingQueriesEndTheWaitInsteadOfPollingForEver)
     EXPECT_FALSE(service->get_measure_result("", result, code, info));
     EXPECT_EQ(code, ErrorCode::ERR_PARAMETER);
 
-    // A service that refuses every query (11 failed posts).
+    // A service that drops every query: each query is posted 11 times, and
+    // the run of failed queries ends the wait at its bound.
     const std::string task_id = submit();
     standin.script(R"([{"path":"/task/realQuantum/query","close":true}])");
     code = ErrorCode::NO_ERROR_FOUND;
@@ -292,9 +295,140 @@ TEST_F(ResultPolling, FailingQueriesEndTheWaitInsteadOfPollingForEver)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, ErrorCode::JSON_FIELD_ERROR);
     EXPECT_NE(info.find(task_id), std::string::npos) << info;
-    // Eleven tries (the transport may reconnect once within a try), then no more.
-    EXPECT_GE(standin.requests("/task/realQuantum/query").size(), 11u);
-    EXPECT_LE(standin.requests("/task/realQuantum/query").size(), 22u);
+    // Eleven tries per query (the transport may reconnect once within a try), then no more.
+    const size_t bound = QTavrinOS::Pauses::get().result_query_failures;
+    EXPECT_GE(standin.requests("/task/realQuantum/query").size(), 11u * bound);
+    EXPECT_LE(standin.requests("/task/realQuantum/query").size(), 22u * bound);
+
+    // A reply over the size bound would be over it again: one query, and its code.
+    standin.reset();
+    const std::string large = submit();
+    QTavrinOS::Pauses pauses = QTavrinOS::Pauses::get();
+    pauses.reply_size_limit = 100;
+    QTavrinOS::Pauses::set(pauses);
+    standin.script(R"([{"path":"/task/realQuantum/query","raw":true,"reply":"0123456789","repeat":11}])");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(service->get_measure_result(large, result, code, info));
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, ErrorCode::ERR_TASK_BUF_OVERFLOW);
+    EXPECT_NE(info.find("larger than 100 bytes"), std::string::npos) << info;
+    EXPECT_EQ(standin.requests("/task/realQuantum/query").size(), 1u);
+}
+
+const char* const kHtmlPage = R"({"path":"/task/realQuantum/query","raw":true,"reply":"<html>busy</html>")";
+const char* const kBusyProxy =
+    R"({"path":"/task/realQuantum/query","status":503,"raw":true,"reply":"<html>503</html>")";
+const char* const kErrorObject = R"({"path":"/task/realQuantum/query","error_code":12)";
+const char* const kDroppedConnection = R"({"path":"/task/realQuantum/query","close":true)";
+
+/// A rule from one of the failure kinds above, for `times` queries (every one when 0).
+std::string failing(const char* kind, size_t times)
+{
+    return std::string(kind) + (times == 0 ? "}" : ",\"times\":" + std::to_string(times) + "}");
+}
+
+TEST_F(ResultPolling, FailedQueriesBeforeTheEndAreWaitedThrough)
+{
+    const std::string task_id = submit();
+    // Two of each kind, then the task's own reply; the dropped connections are
+    // retried by the post itself.
+    standin.script("[" + failing(kBusyProxy, 2) + "," + failing(kHtmlPage, 2) + "," + failing(kErrorObject, 2) + "," +
+                   failing(kDroppedConnection, 2) + "]");
+    std::vector<std::map<std::string, double>> result;
+    ErrorCode code = ErrorCode::UNDEFINED_ERROR;
+    std::string info = "stale";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(service->get_measure_result(task_id, result, code, info));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, ErrorCode::NO_ERROR_FOUND);
+    EXPECT_EQ(info, "");
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0], kBell);
+    EXPECT_GE(standin.requests("/task/realQuantum/query").size(), 9u);
+    EXPECT_EQ(count_of(out, "state:"), 1u) << "only a query that was answered has a state to show: " << out;
+}
+
+TEST_F(ResultPolling, EveryGetterWaitsThroughAFailedQuery)
+{
+    standin.script(
+        R"([{"path":"/task/realQuantum/run","times":1,"task":{"members":{"taskResult":["{\"key\":[\"00\",\"11\"],\"value\":[480,520]}"]}}}])");
+    const std::string counted = submit();
+    const std::string measured = submit();
+    const std::string qst =
+        service->async_real_chip_QST_density(bell_program(), 1000, "72", true, true, true, {}, "", 0);
+    const std::string expectation =
+        service->async_real_chip_expectation(bell_program(), "Z0 Z1", {0, 1}, 1000, "72", true, true, true, {}, "");
+    std::vector<std::map<std::string, size_t>> counts;
+    std::vector<std::map<std::string, double>> probabilities;
+    std::vector<std::map<std::string, double>> tomography;
+    std::vector<std::map<std::string, double>> density;
+    double fidelity = 0.0;
+    double value = 0.0;
+    ErrorCode code = ErrorCode::UNDEFINED_ERROR;
+    std::string info;
+    const std::pair<const char*, std::function<bool()>> getters[] = {
+        {"counts", [&] { return service->get_measure_result(counted, counts, code, info); }},
+        {"probabilities", [&] { return service->get_measure_result(measured, probabilities, code, info); }},
+        {"qst", [&] { return service->get_qst_result(qst, tomography, code, info); }},
+        {"density", [&] { return service->get_qst_density_result(qst, density, code, info); }},
+        {"fidelity", [&] { return service->get_qst_fidelity_result(qst, fidelity, code, info); }},
+        {"expectation", [&] { return service->get_expectation_result(expectation, value, code, info); }},
+    };
+    for (const auto& [name, get] : getters) {
+        standin.script("[" + failing(kBusyProxy, 1) + "]");
+        code = ErrorCode::UNDEFINED_ERROR;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(get()) << name;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, ErrorCode::NO_ERROR_FOUND) << name << ": " << info;
+    }
+    EXPECT_EQ(counts, (std::vector<std::map<std::string, size_t>>{{{"00", 480}, {"11", 520}}}));
+    EXPECT_EQ(probabilities, (std::vector<std::map<std::string, double>>{kBell}));
+    EXPECT_EQ(tomography, (std::vector<std::map<std::string, double>>{kBell}));
+    EXPECT_EQ(density.size(), 4u);
+    EXPECT_DOUBLE_EQ(fidelity, 0.98);
+    EXPECT_DOUBLE_EQ(value, 0.25);
+    // Each getter met its failed query before the task's own reply.
+    EXPECT_EQ(standin.requests("/task/realQuantum/query").size(), 2u * std::size(getters));
+}
+
+TEST_F(ResultPolling, ARunOfFailedQueriesEndsTheWaitWithTheLastFailure)
+{
+    const size_t bound = QTavrinOS::Pauses::get().result_query_failures;
+    const std::string task_id = submit();
+    // One failure short of the bound, one answer that the task still runs
+    // (which starts the count again), then failures without end whose last
+    // kind differs from the first.
+    const std::string running = R"({"path":"/task/realQuantum/query","times":1,"reply":{"taskId":")" + task_id +
+                                R"(","taskState":"2","taskResult":[],"errCode":0,"errInfo":""}})";
+    standin.script("[" + failing(kHtmlPage, bound - 1) + "," + running + "," + failing(kBusyProxy, bound - 1) + "," +
+                   failing(kErrorObject, 0) + "]");
+    std::vector<std::map<std::string, double>> result;
+    ErrorCode code = ErrorCode::NO_ERROR_FOUND;
+    std::string info;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service->get_measure_result(task_id, result, code, info));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(standin.requests("/task/realQuantum/query").size(), 2 * bound);
+    EXPECT_EQ(code, ErrorCode::ERR_PRE_ESTIMATE);
+    EXPECT_NE(info.find(task_id), std::string::npos) << info;
+    EXPECT_NE(info.find("scripted error"), std::string::npos) << info;
+    EXPECT_TRUE(result.empty());
+    EXPECT_NE(out.find("Task failed!, errInfo: " + info), std::string::npos) << out;
+
+    // An HTML page last: a reply that is no JSON object, with its own text.
+    standin.reset();
+    const std::string other = submit();
+    standin.script("[" + failing(kErrorObject, 1) + "," + failing(kHtmlPage, 0) + "]");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(service->get_measure_result(other, result, code, info));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(standin.requests("/task/realQuantum/query").size(), bound);
+    EXPECT_EQ(code, ErrorCode::JSON_FIELD_ERROR);
+    EXPECT_NE(info.find(other), std::string::npos) << info;
+    EXPECT_NE(info.find("not a JSON object"), std::string::npos) << info;
 }
 
 TEST_F(ResultPolling, WithoutATokenTheGetterStopsAtOnce)

@@ -74,6 +74,50 @@ TEST_F(TaskStateQuery, RefusalsLeaveTheRecordUnchanged)
     EXPECT_EQ(record.taskState, "untouched");
 }
 
+TEST_F(TaskStateQuery, AFailedQuerySaysWhyAndWhetherItWentOut)
+{
+    using QTavrinOS::ErrorCode;
+    using QTavrinOS::TaskQueryFailure;
+    TavrinTaskQueryResult record;
+    TaskQueryFailure failure;
+    EXPECT_FALSE(client.execute_query_task_state("t1", record, failure));
+    EXPECT_FALSE(failure.may_pass);
+    EXPECT_EQ(failure.info, "the state query of task \"t1\" failed: no token is held");
+    client.set_token("tok");
+    EXPECT_FALSE(client.execute_query_task_state("", record, failure));
+    EXPECT_FALSE(failure.may_pass);
+    EXPECT_EQ(failure.code, ErrorCode::ERR_PARAMETER);
+    EXPECT_TRUE(standin().requests(kQuery).empty());
+
+    struct Case {
+        const char* rule; ///< members of the query path's rule
+        ErrorCode code;
+        const char* why; ///< what follows "failed: "
+    };
+    const Case cases[] = {
+        {R"("status":503,"raw":true,"reply":"<html>503</html>")", ErrorCode::JSON_FIELD_ERROR,
+         "the reply is not a JSON object"},
+        {R"("reply":[1,2])", ErrorCode::JSON_FIELD_ERROR, "the reply is not a JSON object"},
+        {R"("error_code":12,"error_info":"queue full")", ErrorCode::ERR_PRE_ESTIMATE, "queue full"},
+        {R"("error_code":12,"error_info":"")", ErrorCode::ERR_PRE_ESTIMATE, "the reply lacks \"taskId\""},
+        {R"("reply":{"taskId":"t1","taskState":"3","taskResult":"","errCode":0})", ErrorCode::JSON_FIELD_ERROR,
+         "the reply lacks \"errInfo\""},
+        {R"("close":true)", ErrorCode::JSON_FIELD_ERROR, "the post failed: "},
+    };
+    record.taskState = "untouched";
+    for (const Case& c : cases) {
+        standin().script(std::string(R"([{"path": "/task/realQuantum/query", )") + c.rule + "}]");
+        failure = {};
+        EXPECT_FALSE(client.execute_query_task_state("t1", record, failure)) << c.rule;
+        EXPECT_TRUE(failure.may_pass) << c.rule;
+        EXPECT_EQ(failure.code, c.code) << c.rule;
+        EXPECT_EQ(failure.info.rfind(std::string("the state query of task \"t1\" failed: ") + c.why, 0), 0u)
+            << failure.info;
+        standin().reset();
+    }
+    EXPECT_EQ(record.taskState, "untouched");
+}
+
 TEST_F(TaskStateQuery, ACodeOrStateThatCannotBeReadIsAFieldErrorNeverASuccess)
 {
     client.set_token("query-test-token");
