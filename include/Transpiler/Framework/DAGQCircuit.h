@@ -93,12 +93,13 @@ public:
     /// gates of kind above 54 are dropped. No edges.
     void from_circuit(const QCircuit& circuit, bool flag);
     /// Replaces the content by the program's gates and measurements, in order;
-    /// a measurement becomes a Measure gate (target: the qubit, parameter: the
-    /// classical-bit index). The first flag has no effect; with check_controls
-    /// a gate with more than 5 controls is refused. Kraus-operator nodes and
-    /// branch or loop programs have no place in a DAG and are refused by name.
-    /// On failure the DAG is left empty; measurements met before the failing
-    /// element stay in the measurement list. No edges.
+    /// a measurement becomes a Measure gate (target: the qubit, parameters: the
+    /// classical-bit index and any read-out table; measure_gate). The first
+    /// flag has no effect; with check_controls a gate with more than 5
+    /// controls is refused. Kraus-operator nodes and branch or loop programs
+    /// have no place in a DAG and are refused by name. On failure the DAG is
+    /// left empty; measurements met before the failing element stay in the
+    /// measurement list. No edges.
     void from_qprog(const QProg& program, bool flag, bool check_controls);
     /// A new program of the node gates in list order, Measure gates turned back
     /// into measurements.
