@@ -1,6 +1,10 @@
 #pragma once
-// Coupling graphs of chips for transpiler tests.
+// Coupling graphs of chips, and chip descriptions, for transpiler tests.
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "Transpiler/Framework/ChipBackend.h"
 
 namespace tavrin_test {
 
@@ -13,6 +17,15 @@ inline std::vector<std::vector<int>> tokyo_chip()
             {2, 7},   {3, 8},   {4, 9},   {5, 10},  {6, 11},  {7, 12},  {8, 13},  {9, 14}, {10, 15},
             {11, 16}, {12, 17}, {13, 18}, {14, 19}, {1, 7},   {2, 6},   {3, 9},   {4, 8},  {5, 11},
             {6, 10},  {7, 13},  {8, 12},  {11, 17}, {12, 16}, {13, 19}, {14, 18}};
+}
+
+/// A chip description of the coupling edges `topology` and the basic gates `gates`.
+inline Zorvex3::ChipBackend backend_of(std::vector<std::vector<int>> topology, std::vector<std::string> gates)
+{
+    Zorvex3::ChipBackend backend;
+    backend.topology = std::move(topology);
+    backend.basic_gates = std::move(gates);
+    return backend;
 }
 
 } // namespace tavrin_test

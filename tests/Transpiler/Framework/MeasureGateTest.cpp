@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "Core/QuantumMachine/CPUQVM.h"
-#include "Transpiler/Framework/ChipBackend.h"
 #include "Transpiler/Framework/Transpiler.h"
 #include "Transpiler/Translation/BasicTranslationPass.h"
+#include "support/ChipShapes.h"
 #include "support/CircuitBuilders.h"
 #include "support/ScopedThreads.h"
 #include "support/SeededRandom.h"
@@ -23,6 +23,7 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::backend_of;
 using tavrin_test::make_gate;
 using tavrin_test::thrown_text;
 using Table = std::vector<std::vector<double>>;
@@ -125,14 +126,6 @@ class ReadOutThroughRewrites : public tavrin_test::SeededRandom {
 protected:
     Transpiler transpiler;
 };
-
-ChipBackend backend_of(Topology topology, std::vector<std::string> gates)
-{
-    ChipBackend backend;
-    backend.topology = std::move(topology);
-    backend.basic_gates = std::move(gates);
-    return backend;
-}
 
 TEST_F(ReadOutThroughRewrites, EveryRewriteReadsThroughTheTable)
 {

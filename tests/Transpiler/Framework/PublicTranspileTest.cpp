@@ -29,6 +29,7 @@
 namespace {
 
 using namespace Zorvex3;
+using tavrin_test::backend_of;
 using tavrin_test::thrown_text;
 using Topology = std::vector<std::vector<int>>;
 using Mapping = std::unordered_map<int, int>;
@@ -48,14 +49,6 @@ QProg program_of(const std::vector<QGate>& gates)
     for (const auto& gate : gates)
         program << gate;
     return program;
-}
-
-ChipBackend backend_of(Topology topology, std::vector<std::string> gates)
-{
-    ChipBackend backend;
-    backend.topology = std::move(topology);
-    backend.basic_gates = std::move(gates);
-    return backend;
 }
 
 QProg one_arm_branch(const QProg& arm)
