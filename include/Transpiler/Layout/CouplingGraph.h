@@ -62,9 +62,10 @@ public:
     void generate_adj_mat();
     /// Fills the all-pairs hop distances.
     void dijkstra();
-    /// Fills the largest connected component, in depth-first preorder taking
-    /// neighbours in list order; the lowest-id component wins a tie. Needs the
-    /// neighbour lists; without them nothing changes.
+    /// Fills the largest connected component of the chip's qubits (the ids in
+    /// an edge), in depth-first preorder taking neighbours in list order; the
+    /// lowest-id component wins a tie. Needs the neighbour lists; without them
+    /// nothing changes.
     void largest_connected_component();
 
     /// A map from every pattern vertex to a distinct physical vertex with a

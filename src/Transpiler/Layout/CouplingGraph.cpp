@@ -159,7 +159,9 @@ void DAG::largest_connected_component()
     std::vector<bool> visited(m_adj_mat.size(), false);
     std::vector<size_t> largest;
     for (size_t start = 0; start < m_adj_mat.size(); ++start) {
-        if (visited[start])
+        // An id in no edge is no qubit of the chip: it is never a component,
+        // not even on a chip whose every component has one qubit.
+        if (visited[start] || m_adj_mat[start].empty())
             continue;
         auto component = preorder_component(m_adj_mat, start, visited);
         if (component.size() > largest.size())

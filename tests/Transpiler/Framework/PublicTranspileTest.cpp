@@ -17,6 +17,7 @@
 #include "Transpiler/Framework/Transpiler.h"
 #include "Transpiler/Layout/ChipTopology.h"
 #include "support/ChipShapes.h"
+#include "support/CircuitBuilders.h"
 #include "support/MatrixAssert.h"
 #include "support/NearProductBlocks.h"
 #include "support/ProgramDistribution.h"
@@ -491,6 +492,24 @@ TEST_F(PublicTranspile, AProgramWiderThanTheChipsLargestComponentIsRefused)
                   }),
                   error)
             << level;
+    }
+}
+
+TEST_F(PublicTranspile, AChipOfOneQubitGivenAsASelfLoopTakesTheProgramOnThatQubit)
+{
+    const tavrin_test::ScopedMatchBudget budget;
+    const Topology one_qubit = {{3, 3}};
+    const QProg prog = program_of({QGate(X, {0}, {})}) << QMeasure(Qubit(0), CBit(0));
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        for (const auto& placed :
+             {placed_program(prog, transpiler.transpile(prog, one_qubit, {}, level, {"CNOT", "U3"})),
+              placed_program(prog, transpiler.transpile(prog, backend_of(one_qubit, {"CZ", "U3"}), {}, level))}) {
+            ASSERT_FALSE(placed.gates.empty());
+            for (const auto& gate : placed.gates)
+                EXPECT_EQ(gate.qubits(), std::vector<size_t>{3}) << tavrin_test::describe(gate);
+            EXPECT_EQ(placed.final_layout, (Mapping{{0, 3}}));
+        }
     }
 }
 

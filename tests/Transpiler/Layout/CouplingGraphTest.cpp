@@ -59,6 +59,8 @@ TEST(CouplingGraph, NeighbourListsDistancesAndLargestComponent)
          {3, 4}},
         // A repeated edge repeats the neighbour; a self-loop lists itself twice.
         {{{0, 1}, {0, 1}, {1, 1}}, {0, 1}, {{1, 1}, {0, 0, 1, 1}}, {{0, 1}, {1, 0}}, {0, 1}},
+        // A chip of one qubit, given as a self-loop: the rows below it are no qubits.
+        {{{3, 3}}, {3}, {{}, {}, {}, {3, 3}}, {}, {3}},
     };
     for (const auto& c : cases) {
         const auto graph = filled_graph(c.edges);
