@@ -1,6 +1,6 @@
 #pragma once
-// Matrix comparison for GoogleTest that prints both matrices on failure, and
-// matrices written out entry by entry.
+// Matrix comparison for GoogleTest that prints both matrices on failure, the
+// overlap of two unitaries, and matrices written out entry by entry.
 #include <cmath>
 #include <complex>
 #include <initializer_list>
@@ -50,6 +50,12 @@ inline ::testing::AssertionResult matrices_near_up_to_phase(const Eigen::MatrixX
                                              << actual << "\nexpected:\n"
                                              << expected;
     return matrices_near(actual, (overlap / std::abs(overlap)) * expected, tolerance);
+}
+
+/// |tr(a^dagger b)| / dim: 1 exactly when a and b agree up to global phase.
+inline double overlap(const Eigen::MatrixXcd& a, const Eigen::MatrixXcd& b)
+{
+    return std::abs((a.adjoint() * b).trace()) / static_cast<double>(a.rows());
 }
 
 } // namespace tavrin_test

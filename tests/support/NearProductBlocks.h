@@ -1,14 +1,10 @@
 #pragma once
 // Two-qubit blocks that are tensor products of one-qubit gates, or nearly so
 // (entangling angles from 1e-12 to 1e-5), for the tests of block resynthesis
-// through its entry points; and the overlap that compares two unitaries up to
-// global phase.
-#include <complex>
+// through its entry points.
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <Eigen/Dense>
 
 #include "Core/QuantumCircuit/QuantumGate/QGate.h"
 #include "support/CircuitBuilders.h"
@@ -20,12 +16,6 @@ struct NearProductBlock {
     /// Gates on qubits 0 and 1, at least two of them on both.
     std::vector<Zorvex3::QGate> gates;
 };
-
-/// |tr(a^dagger b)| / dim: 1 exactly when a and b agree up to global phase.
-inline double overlap(const Eigen::MatrixXcd& a, const Eigen::MatrixXcd& b)
-{
-    return std::abs((a.adjoint() * b).trace()) / static_cast<double>(a.rows());
-}
 
 /// Near-identity blocks of ZZ, XX + YY and controlled-phase shapes, with and
 /// without one-qubit gates around them, at each small angle; exact products;
